@@ -1,0 +1,61 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# A build that runs only the tests carrying this label (the ThreadSanitizer
+# build runs the "threads" tests) builds only what those tests need.
+set(ZUB_ONLY_LABEL "" CACHE STRING "Build and run only the tests with this label")
+
+add_library(zub_warnings INTERFACE)
+target_compile_options(zub_warnings INTERFACE -Wall -Wextra)
+
+# zub_library(name SOURCES ... [DEPS ...])
+function(zub_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ZUB_FUZZ OR ZUB_ONLY_LABEL)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE zub_warnings)
+endfunction()
+
+# zub_tests(name SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest program per folder, run as one test natively and under Wine.
+function(zub_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(ZUB_FUZZ)
+    return()
+  endif()
+  if(ZUB_ONLY_LABEL AND NOT ZUB_ONLY_LABEL IN_LIST ARG_LABELS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock zub_warnings)
+  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# zub_fuzz(name SOURCES ... SEED_SOURCES ... [DEPS ...])
+# A libFuzzer target, built only by the fuzz preset. Its test first runs the
+# seed program (SEED_SOURCES, a main(argc, argv) taking the seed folder) and
+# then the fuzzer for ZUB_FUZZ_SECONDS on a fresh corpus plus the seeds.
+set(ZUB_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz target runs in the test suite")
+function(zub_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;SEED_SOURCES;DEPS" ${ARGN})
+  if(NOT ZUB_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zub_warnings)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_executable(${name}_seeds ${ARG_SEED_SOURCES})
+  target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} zub_warnings)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_data)
+  add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${dir}/seeds ${dir}/corpus)
+  set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds)
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ZUB_FUZZ_SECONDS} -seed=1
+           -print_final_stats=1 ${dir}/corpus ${dir}/seeds)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_seeds TIMEOUT 900)
+endfunction()
