@@ -11,5 +11,5 @@ for preset in linux win64; do
 done
 echo
 echo "Built:"
-find build/linux build/win64 -path '*/googletest' -prune -o -type f \
-  \( -name '*.aex' -o -name '*.a' -o -name '*.exe' -o -perm -u+x -name '*_tests' \) -print | sort
+find build/linux build/win64 \( -path '*/googletest' -o -path '*/wineprefix' -o -path '*/CMakeFiles' \) -prune \
+  -o -type f \( -name '*.aex' -o -name '*.a' -o -name '*.exe' -o -name '*_tests' \) -print | sort
