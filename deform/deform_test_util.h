@@ -1,0 +1,53 @@
+// Hand-built meshes for the deformation tests.
+#pragma once
+
+#include "sim/types.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace zub::testing {
+
+struct GridMesh {
+    std::vector<Vec2> rest;
+    std::vector<int> triangles;
+};
+
+// cols x rows cells of `size`, starting at `origin`, each split along its
+// rising diagonal into (v00, v10, v11) and (v00, v11, v01); vertex
+// r * (cols + 1) + c sits at origin + (c, r) * size, moved by up to
+// `jitter` cells when it is an interior vertex (below 0.25 every triangle
+// stays positive).
+inline GridMesh MakeGrid(int cols, int rows, double size = 1.0, Vec2 origin = {}, double jitter = 0.0,
+                         uint32_t seed = 1)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> j(-jitter, jitter);
+    GridMesh m;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= cols; ++c) {
+            const bool inner = jitter > 0.0 && r > 0 && r < rows && c > 0 && c < cols;
+            const double dx = inner ? j(rng) : 0.0, dy = inner ? j(rng) : 0.0;
+            m.rest.push_back({origin.x + (c + dx) * size, origin.y + (r + dy) * size});
+        }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int v00 = r * (cols + 1) + c, v10 = v00 + 1, v01 = v00 + cols + 1, v11 = v01 + 1;
+            m.triangles.insert(m.triangles.end(), {v00, v10, v11, v00, v11, v01});
+        }
+    return m;
+}
+
+// Two meshes side by side as one vertex and triangle list.
+inline GridMesh Concatenate(const GridMesh& a, const GridMesh& b)
+{
+    GridMesh m = a;
+    const int offset = int(a.rest.size());
+    m.rest.insert(m.rest.end(), b.rest.begin(), b.rest.end());
+    for (int i : b.triangles)
+        m.triangles.push_back(i + offset);
+    return m;
+}
+
+} // namespace zub::testing
