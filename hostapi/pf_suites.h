@@ -1,0 +1,50 @@
+/* pf_suites.h: the effect suites the plug-ins acquire through the basic suite.
+ *
+ * Each suite is a name, a version and a struct of function pointers. A host
+ * may offer any subset of the suites and may leave any entry null; callers
+ * check both. A suite is added here when the first plug-in code needs it,
+ * and an entry is added at the end of its struct.
+ */
+#ifndef ZUB_HOSTAPI_PF_SUITES_H
+#define ZUB_HOSTAPI_PF_SUITES_H
+
+#include "hostapi/effect.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- "PF Handle Suite" 2: the handles of arbitrary parameters ------------- */
+
+#define kPFHandleSuite "PF Handle Suite"
+#define kPFHandleSuiteVersion2 2
+
+typedef struct PF_HandleSuite2 {
+    /* A new handle of size bytes (contents unspecified), or null. */
+    PF_Handle (*host_new_handle)(A_u_longlong size);
+    /* The block, or null when it cannot be locked. */
+    void* (*host_lock_handle)(PF_Handle h);
+    void (*host_unlock_handle)(PF_Handle h);
+    void (*host_dispose_handle)(PF_Handle h);
+    A_u_longlong (*host_get_handle_size)(PF_Handle h);
+    /* Resizes *handle in place or moves it; the old bytes are kept up to the
+     * smaller size. */
+    PF_Err (*host_resize_handle)(A_u_longlong new_size, PF_Handle* handle);
+} PF_HandleSuite2;
+
+/* ---- "PF Param Utils Suite" 3: redisplaying parameters -------------------- */
+
+#define kPFParamUtilsSuite "PF Param Utils Suite"
+#define kPFParamUtilsSuiteVersion3 3
+
+typedef struct PF_ParamUtilsSuite3 {
+    /* Takes a copy of the parameter's definition with changed ui_flags (for
+     * example PF_PUI_DISABLED) and shows it. */
+    PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* defP);
+} PF_ParamUtilsSuite3;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZUB_HOSTAPI_PF_SUITES_H */

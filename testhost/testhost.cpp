@@ -1,0 +1,209 @@
+#include "testhost/testhost.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace zub::testhost {
+
+namespace {
+
+std::atomic<Host*> g_current{nullptr};
+
+constexpr A_long kApplIdFXTC = 0x46585443;  // 'FXTC'
+
+A_Err RegisterWithAEGP(AEGP_GlobalRefcon, const A_char* name, AEGP_PluginID* id)
+{
+    Host* host = Host::Current();
+    if (!host)
+        return 1;
+    if (const A_Err err = host->Enter("AEGP_RegisterWithAEGP"))
+        return err;
+    if (!id)
+        return 3;
+    host->registeredName = name ? name : "";
+    *id = host->nextPluginId;
+    return 0;
+}
+
+}  // namespace
+
+PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_char* matchName,
+                          const A_char* category, const A_char* entryPoint, A_long kind, A_long apiMajor,
+                          A_long apiMinor, A_long reservedInfo, const A_char* supportUrl)
+{
+    auto* r = static_cast<Registration*>(inPtr);
+    if (!r)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    auto text = [](const A_char* s) { return std::string(s ? s : "(null)"); };
+    ++r->calls;
+    r->name = text(name);
+    r->matchName = text(matchName);
+    r->category = text(category);
+    r->entryPoint = text(entryPoint);
+    r->supportUrl = text(supportUrl);
+    r->kind = kind;
+    r->apiMajor = apiMajor;
+    r->apiMinor = apiMinor;
+    r->reservedInfo = reservedInfo;
+    return r->answer;
+}
+
+Host::Host()
+{
+    Host* expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this))
+        std::abort();  // one host at a time
+
+    basic_.AcquireSuite = &AcquireSuiteCallback;
+    basic_.ReleaseSuite = &ReleaseSuiteCallback;
+
+    in_data.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
+    in_data.version = {13, 28};
+    in_data.appl_id = kApplIdFXTC;
+    in_data.current_time = 0;
+    in_data.time_step = 1;
+    in_data.total_time = 300;
+    in_data.time_scale = 30;
+    in_data.width = 1920;
+    in_data.height = 1080;
+    in_data.extent_hint = {0, 0, 1920, 1080};
+    in_data.downsample_x = {1, 1};
+    in_data.downsample_y = {1, 1};
+    in_data.pixel_aspect_ratio = {1, 1};
+    in_data.pica_basicP = &basic_;
+
+    AEGP_UtilitySuite13 utility{};
+    utility.AEGP_RegisterWithAEGP = &RegisterWithAEGP;
+    AddSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13, utility);
+}
+
+Host::~Host() { g_current.store(nullptr); }
+
+Host* Host::Current() { return g_current.load(); }
+
+PF_Err Host::Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra, PF_ParamDef** params, PF_LayerDef* output)
+{
+    std::memset(out_data.return_msg, 0, sizeof out_data.return_msg);
+    return effectMain(cmd, &in_data, &out_data, params, output, extra);
+}
+
+void* Host::AddSuiteBytes(const char* name, int32_t version, const void* bytes, size_t size)
+{
+    std::lock_guard lock(mutex_);
+    SuiteEntry* entry = Entry(name, version);
+    if (!entry) {
+        suites_.push_back(std::make_unique<SuiteEntry>());
+        entry = suites_.back().get();
+        entry->name = name;
+        entry->version = version;
+    }
+    entry->bytes.assign(static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    entry->offered = true;
+    return entry->bytes.data();
+}
+
+void* Host::FindSuite(const char* name, int32_t version)
+{
+    std::lock_guard lock(mutex_);
+    SuiteEntry* entry = Entry(name, version);
+    return entry && entry->offered ? entry->bytes.data() : nullptr;
+}
+
+Host::SuiteEntry* Host::Entry(const char* name, int32_t version) const
+{
+    for (const auto& entry : suites_)
+        if (entry->version == version && entry->name == name)
+            return entry.get();
+    return nullptr;
+}
+
+void Host::RemoveSuite(const char* name, int32_t version)
+{
+    std::lock_guard lock(mutex_);
+    if (SuiteEntry* entry = Entry(name, version))
+        entry->offered = false;
+}
+
+int Host::Acquired(const char* name, int32_t version) const
+{
+    std::lock_guard lock(mutex_);
+    const SuiteEntry* entry = Entry(name, version);
+    return entry ? entry->acquired : 0;
+}
+
+int Host::Released(const char* name, int32_t version) const
+{
+    std::lock_guard lock(mutex_);
+    const SuiteEntry* entry = Entry(name, version);
+    return entry ? entry->released : 0;
+}
+
+std::string Host::Unreleased() const
+{
+    std::lock_guard lock(mutex_);
+    std::ostringstream out;
+    for (const auto& entry : suites_)
+        if (entry->acquired != entry->released)
+            out << '"' << entry->name << "\" " << entry->version << ": acquired " << entry->acquired
+                << ", released " << entry->released << "; ";
+    return out.str();
+}
+
+void Host::FailCall(const std::string& call, int k, int32_t error)
+{
+    std::lock_guard lock(mutex_);
+    faults_.push_back({call, calls_[call] + k, error});
+}
+
+int32_t Host::Enter(const char* call)
+{
+    std::lock_guard lock(mutex_);
+    const int count = ++calls_[call];
+    for (const Fault& fault : faults_)
+        if (fault.atCount == count && fault.call == call)
+            return fault.error;
+    return 0;
+}
+
+int Host::Calls(const std::string& call) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = calls_.find(call);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+SPErr Host::AcquireSuiteCallback(const char* name, int32_t version, const void** suite)
+{
+    Host* host = Current();
+    if (!host || !name || !suite)
+        return kSuiteNotFound;
+    if (const int32_t err = host->Enter("AcquireSuite"))
+        return err;
+    std::lock_guard lock(host->mutex_);
+    SuiteEntry* entry = host->Entry(name, version);
+    if (!entry || !entry->offered) {
+        *suite = nullptr;
+        return kSuiteNotFound;
+    }
+    ++entry->acquired;
+    *suite = entry->bytes.data();
+    return 0;
+}
+
+SPErr Host::ReleaseSuiteCallback(const char* name, int32_t version)
+{
+    Host* host = Current();
+    if (!host || !name)
+        return kSuiteNotFound;
+    std::lock_guard lock(host->mutex_);
+    host->Enter("ReleaseSuite");
+    SuiteEntry* entry = host->Entry(name, version);
+    if (!entry)
+        return kSuiteNotFound;
+    ++entry->released;
+    return 0;
+}
+
+}  // namespace zub::testhost

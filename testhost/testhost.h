@@ -1,0 +1,132 @@
+// testhost.h: the stand-in host that drives the plug-ins in tests (native and
+// under Wine) and in the demo.
+//
+//   zub::testhost::Host host;                 // one effect instance
+//   host.Run(EffectMain, PF_Cmd_GLOBAL_SETUP);
+//   EXPECT_EQ(host.Unreleased(), "");         // every suite given back
+//
+// It offers the basic suite and a registry of suites (each stored as a copy
+// the test may change: remove a suite, null one entry), counts every
+// acquisition and release, and can make the k-th call of any callback it
+// offers fail with a chosen error. It fills PF_InData and PF_OutData for one
+// effect instance and records the registration call.
+//
+// It is a host for tests: one Host at a time per process (the suites' C
+// callbacks find it through Host::Current()), safe to call from several
+// threads at once. It is not After Effects and models only what the
+// plug-ins ask of a host.
+#pragma once
+
+#include "hostapi/aegp_suites.h"
+#include "hostapi/effect.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zub::testhost {
+
+// What AcquireSuite answers for a suite the host does not offer.
+inline constexpr SPErr kSuiteNotFound = 0x53214664;  // 'S!Fd'
+
+// The registration callback's record; pass its address as inPtr.
+struct Registration {
+    int calls = 0;
+    PF_Err answer = PF_Err_NONE;  // what the callback returns
+    std::string name, matchName, category, entryPoint, supportUrl;
+    A_long kind = 0, apiMajor = 0, apiMinor = 0, reservedInfo = 0;
+};
+
+// A PF_PluginDataCB2 that fills the Registration inPtr points to.
+PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_char* matchName,
+                          const A_char* category, const A_char* entryPoint, A_long kind, A_long apiMajor,
+                          A_long apiMinor, A_long reservedInfo, const A_char* supportUrl);
+
+class Host {
+public:
+    // Offers the basic suite and "AEGP Utility Suite" 13.
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The live host, or null.
+    static Host* Current();
+
+    PF_InData in_data{};
+    PF_OutData out_data{};
+
+    // EffectMain(cmd, &in_data, &out_data, params, output, extra) with a
+    // fresh out_data.return_msg.
+    PF_Err Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra = nullptr, PF_ParamDef** params = nullptr,
+               PF_LayerDef* output = nullptr);
+
+    // ---- suites ----
+    // Registers (or replaces) a suite; returns the stored copy, whose entries
+    // a test may change.
+    template <class S>
+    S* AddSuite(const char* name, int32_t version, const S& suite)
+    {
+        return static_cast<S*>(AddSuiteBytes(name, version, &suite, sizeof suite));
+    }
+    // The stored copy, or null when not offered.
+    template <class S>
+    S* Suite(const char* name, int32_t version)
+    {
+        return static_cast<S*>(FindSuite(name, version));
+    }
+    // Stops offering a suite (its counts are kept).
+    void RemoveSuite(const char* name, int32_t version);
+    int Acquired(const char* name, int32_t version) const;
+    int Released(const char* name, int32_t version) const;
+    // "" when every acquisition was matched by one release; otherwise which
+    // suites were not (or were released more often than acquired).
+    std::string Unreleased() const;
+
+    // ---- fault injection ----
+    // The k-th call of `call` from now (1 = the next one) returns `error`.
+    void FailCall(const std::string& call, int k, int32_t error);
+    // Counts a call of `call`; returns the injected error, else 0. Every
+    // callback of the stand-in host goes through it.
+    int32_t Enter(const char* call);
+    int Calls(const std::string& call) const;
+
+    // ---- AEGP ----
+    AEGP_PluginID nextPluginId = 0x2A;  // what RegisterWithAEGP hands out
+    std::string registeredName;         // the name it was given
+
+    // The basic suite handed to the plug-in (also in in_data.pica_basicP).
+    const SPBasicSuite* BasicSuite() const { return &basic_; }
+
+private:
+    struct SuiteEntry {
+        std::string name;
+        int32_t version = 0;
+        std::vector<unsigned char> bytes;
+        bool offered = false;
+        int acquired = 0;
+        int released = 0;
+    };
+    struct Fault {
+        std::string call;
+        int atCount;
+        int32_t error;
+    };
+
+    void* AddSuiteBytes(const char* name, int32_t version, const void* bytes, size_t size);
+    void* FindSuite(const char* name, int32_t version);
+    SuiteEntry* Entry(const char* name, int32_t version) const;
+    static SPErr AcquireSuiteCallback(const char* name, int32_t version, const void** suite);
+    static SPErr ReleaseSuiteCallback(const char* name, int32_t version);
+
+    SPBasicSuite basic_{};
+    mutable std::recursive_mutex mutex_;
+    std::vector<std::unique_ptr<SuiteEntry>> suites_;
+    std::map<std::string, int> calls_;
+    std::vector<Fault> faults_;
+};
+
+}  // namespace zub::testhost
