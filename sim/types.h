@@ -3,8 +3,8 @@
 //
 // Nothing here needs the simulation library except the two const members
 // Dynamics::SettleSeconds and Affine3::PlaneCoords (defined in
-// time_windows.cpp); a caller that fills these records without calling them
-// links nothing.
+// time_windows.cpp), and Affine2::Invert (defined in render/geometry.cpp); a
+// caller that fills these records without calling them links nothing.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,12 @@ using ParallelFor = std::function<void(int32_t n, const std::function<void(int32
 struct Affine2 {
     double a = 1.0, b = 0.0, c = 0.0;
     double d = 0.0, e = 1.0, f = 0.0;
+
+    // The inverse map; false, with `out` unwritten, when this map is singular
+    // (|determinant| not above 1e-12) or not finite.
+    bool Invert(Affine2& out) const;
+
+    bool operator==(const Affine2&) const = default;
 };
 
 // Layer space to composition space at one frame: p' = M p + t, a layer point

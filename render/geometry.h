@@ -1,0 +1,37 @@
+// geometry.h: integer boxes between layer space and output pixels.
+//
+// The pre-render sizes its output with these: the bounds of a point set
+// under the layer-to-output affine, and the cut of a rectangle that is too
+// large for the host around the part that matters. Pure functions of their
+// arguments. Boxes are grown by one pixel on each side so that the bilinear
+// taps and anti-aliased edges of the outermost pixels are inside; anything
+// outside +-kBoundsLimit pixels, NaN included, gives the empty rect, which
+// callers treat as nothing to render. Affine2::Invert (sim/types.h) is
+// defined here too.
+#pragma once
+
+#include "sim/types.h"
+
+#include <cstdint>
+#include <span>
+
+namespace zub {
+
+// Boxes must lie strictly inside (-kBoundsLimit, kBoundsLimit) pixels.
+inline constexpr double kBoundsLimit = 10000000.0;
+
+// The pixel box of the points (x0, y0, x1, y1, ...) mapped through the
+// affine: floor(min) - 1 to ceil(max) + 1 on both axes, right and bottom
+// exclusive. A trailing odd value is ignored; no point gives the empty rect.
+IRect TransformedBounds(std::span<const double> xy, const Affine2& toOutput);
+
+// At most maxWidth x maxHeight of `rect`, inside it, centred on `focus` (on
+// `rect` along an axis where the focus is empty) as far as `rect` allows.
+// A limit below 2 counts as 1; an empty rect comes back unchanged.
+IRect LimitRect(const IRect& rect, const IRect& focus, int32_t maxWidth, int32_t maxHeight);
+
+// The rectangle's width and height, 0 when it is empty (never overflows).
+int64_t RectWidth(const IRect& r);
+int64_t RectHeight(const IRect& r);
+
+} // namespace zub

@@ -1,0 +1,100 @@
+#include "render/parallel_for.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace zub {
+namespace {
+
+TEST(ThreadParallelFor, RunsEveryIndexOnce)
+{
+    for (int32_t cap : {-1, 0, 1, 3, 64}) {
+        const ParallelFor pf = ThreadParallelFor(cap);
+        for (int32_t n : {0, 1, 2, 7, 1000}) {
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(n));
+            pf(n, [&](int32_t i) { runs[size_t(i)].fetch_add(1); });
+            for (int32_t i = 0; i < n; ++i)
+                ASSERT_EQ(runs[size_t(i)].load(), 1) << "cap " << cap << " n " << n << " index " << i;
+        }
+        pf(-5, [](int32_t) { FAIL() << "no body for a negative count"; });
+    }
+}
+
+TEST(ThreadParallelFor, Width)
+{
+    EXPECT_EQ(ParallelWidth(3, 2), 2);  // one worker and the caller
+    EXPECT_EQ(ParallelWidth(3, 1000), 3);
+    EXPECT_EQ(ParallelWidth(64, 1), 1);
+    EXPECT_EQ(ParallelWidth(5, 0), 0);
+    EXPECT_EQ(ParallelWidth(5, -1), 0);
+    const unsigned hw = std::thread::hardware_concurrency();
+    EXPECT_EQ(ParallelWidth(0, 1 << 20), hw == 0 ? 4 : int32_t(hw));
+    EXPECT_EQ(ParallelWidth(-7, 1 << 20), ParallelWidth(0, 1 << 20));
+}
+
+TEST(ThreadParallelFor, OneThreadRunsInOrderOnTheCaller)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (auto [cap, n] : {std::pair{1, 50}, std::pair{8, 1}}) {
+        std::vector<int32_t> order;
+        ThreadParallelFor(cap)(n, [&](int32_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order.push_back(i);
+        });
+        ASSERT_EQ(order.size(), size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(order[size_t(i)], i);
+    }
+}
+
+TEST(ThreadParallelFor, UsesSeveralThreadsAndJoinsThem)
+{
+    // Every body waits until three threads have arrived: that can only finish
+    // when the call really runs three at once.
+    std::atomic<int> arrived{0};
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    ThreadParallelFor(3)(3, [&](int32_t) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ids.insert(std::this_thread::get_id());
+        }
+        arrived.fetch_add(1);
+        while (arrived.load() < 3)
+            std::this_thread::yield();
+    });
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(ids.count(std::this_thread::get_id()));
+}
+
+TEST(ThreadParallelFor, ExceptionsReachTheCaller)
+{
+    for (int32_t cap : {1, 4}) {
+        std::atomic<int> finished{0};
+        bool caught = false;
+        try {
+            ThreadParallelFor(cap)(200, [&](int32_t i) {
+                if (i == 17)
+                    throw std::runtime_error("body 17");
+                finished.fetch_add(1);
+            });
+        } catch (const std::runtime_error& e) {
+            caught = std::string(e.what()) == "body 17";
+        }
+        EXPECT_TRUE(caught) << "cap " << cap;
+        EXPECT_LT(finished.load(), 200);
+        // The object stays usable after a failed call.
+        std::atomic<int> count{0};
+        ThreadParallelFor(cap)(10, [&](int32_t) { count.fetch_add(1); });
+        EXPECT_EQ(count.load(), 10);
+    }
+}
+
+} // namespace
+} // namespace zub
