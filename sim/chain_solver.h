@@ -107,6 +107,16 @@ public:
     void Init(const std::vector<Vec2>& points, const RootFrame& frame, const Vec3* farPoint);
     void MarkFirstStep();
 
+    // One frame: the root moves from the previous frame to `frame` over the
+    // sub-steps. t0 is the time in seconds of the frame being left; a joined
+    // pair passes where its partner's root now is as `farPoint`.
+    void StepFrame(const RootFrame& frame, double t0, const Vec3* farPoint);
+    // Carries (or re-places) the chain under a new frame without dynamics.
+    void ResetToRest(const DecomposedFrame& d0, const DecomposedFrame& d1);
+    // One sub-step in the plane through o spanned by a and b: p is where the
+    // root was carried to, target where a held far end goes.
+    void Substep(Vec3 p, Vec3 o, Vec3 target, Vec3 a, Vec3 b, double time);
+
     // Constraint projection over candidate shapes (0 to kCandidates - 1).
     // Returns the candidate that holds the solution.
     int SolveConstraints(bool allowSecondStart);
@@ -116,5 +126,9 @@ public:
     double NewtonDirection(int c, bool unprojected);
     void ApplyStep(int from, int to, double h);
 };
+
+// The turbulence force at a composition point and time; (0, 0, 0) when the
+// solver's turbulence is off. The third component only for a 3D chain.
+Vec3 TurbulenceAt(const ChainSolver& solver, Vec3 point, double time);
 
 } // namespace zub
