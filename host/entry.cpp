@@ -1,5 +1,6 @@
 #include "host/entry.h"
 
+#include "host/arbitrary_data.h"
 #include "host/plugin_info.h"
 
 #include "common/diagnostics.h"
@@ -53,6 +54,9 @@ CommandTable BuildMainTable()
     table[PF_Cmd_ABOUT] = [](PF_InData*, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) { return About(out); };
     table[PF_Cmd_GLOBAL_SETUP] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
         return GlobalSetup(in, out);
+    };
+    table[PF_Cmd_ARBITRARY_CALLBACK] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return ArbitraryCallback(in, static_cast<PF_ArbParamsExtra*>(extra));
     };
     // SEQUENCE_SETUP and SEQUENCE_RESETUP have nothing to do: the plug-in
     // keeps no sequence data. The dispatch writes their lines.

@@ -1,5 +1,6 @@
 #include "testhost/testhost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +78,23 @@ Host::Host()
     AEGP_UtilitySuite13 utility{};
     utility.AEGP_RegisterWithAEGP = &RegisterWithAEGP;
     AddSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13, utility);
+
+    PF_HandleSuite2 handles{};
+    handles.host_new_handle = &HostNewHandle;
+    handles.host_lock_handle = &HostLockHandle;
+    handles.host_unlock_handle = &HostUnlockHandle;
+    handles.host_dispose_handle = &HostDisposeHandle;
+    handles.host_get_handle_size = &HostGetHandleSize;
+    handles.host_resize_handle = &HostResizeHandle;
+    AddSuite(kPFHandleSuite, kPFHandleSuiteVersion2, handles);
 }
 
-Host::~Host() { g_current.store(nullptr); }
+Host::~Host()
+{
+    for (auto& [handle, block] : handles_)
+        delete reinterpret_cast<void**>(handle);
+    g_current.store(nullptr);
+}
 
 Host* Host::Current() { return g_current.load(); }
 
@@ -204,6 +219,155 @@ SPErr Host::ReleaseSuiteCallback(const char* name, int32_t version)
         return kSuiteNotFound;
     ++entry->released;
     return 0;
+}
+
+// ---- handles ----
+
+namespace {
+constexpr uint8_t kLeftover = 0xCD;
+}  // namespace
+
+Host::HandleBlock* Host::Block(PF_Handle handle) const
+{
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : it->second.get();
+}
+
+PF_Handle Host::NewHandle(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard lock(mutex_);
+    auto block = std::make_unique<HandleBlock>();
+    block->bytes.reserve(std::max<size_t>(bytes.size(), 1));  // a block address even for no bytes
+    block->bytes.assign(bytes.begin(), bytes.end());
+    auto* cell = new void*(block->bytes.data());
+    block->cell = cell;
+    PF_Handle handle = cell;
+    handles_[handle] = std::move(block);
+    return handle;
+}
+
+std::vector<uint8_t> Host::HandleBytes(PF_Handle handle) const
+{
+    std::lock_guard lock(mutex_);
+    const HandleBlock* block = Block(handle);
+    return block ? block->bytes : std::vector<uint8_t>{};
+}
+
+bool Host::IsLiveHandle(PF_Handle handle) const
+{
+    std::lock_guard lock(mutex_);
+    return Block(handle) != nullptr;
+}
+
+void Host::DisposeHandle(PF_Handle handle)
+{
+    std::lock_guard lock(mutex_);
+    if (!Block(handle)) {
+        ++badHandleCalls_;
+        return;
+    }
+    handles_.erase(handle);
+    delete reinterpret_cast<void**>(handle);
+}
+
+int Host::LiveHandles() const
+{
+    std::lock_guard lock(mutex_);
+    return int(handles_.size());
+}
+
+int Host::LockedHandles() const
+{
+    std::lock_guard lock(mutex_);
+    int locked = 0;
+    for (const auto& [handle, block] : handles_)
+        locked += block->locks > 0 ? 1 : 0;
+    return locked;
+}
+
+int Host::BadHandleCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return badHandleCalls_;
+}
+
+PF_Handle Host::HostNewHandle(A_u_longlong size)
+{
+    Host* host = Current();
+    if (!host || host->Enter("host_new_handle") != 0 || size > (A_u_longlong(1) << 32))
+        return nullptr;
+    return host->NewHandle(std::vector<uint8_t>(size_t(size), kLeftover));
+}
+
+void* Host::HostLockHandle(PF_Handle handle)
+{
+    Host* host = Current();
+    if (!host || host->Enter("host_lock_handle") != 0)
+        return nullptr;
+    std::lock_guard lock(host->mutex_);
+    HandleBlock* block = host->Block(handle);
+    if (!block)
+        return nullptr;
+    ++block->locks;
+    return block->bytes.data();
+}
+
+void Host::HostUnlockHandle(PF_Handle handle)
+{
+    Host* host = Current();
+    if (!host)
+        return;
+    host->Enter("host_unlock_handle");
+    std::lock_guard lock(host->mutex_);
+    HandleBlock* block = host->Block(handle);
+    if (!block || block->locks == 0)
+        ++host->badHandleCalls_;
+    else
+        --block->locks;
+}
+
+void Host::HostDisposeHandle(PF_Handle handle)
+{
+    if (Host* host = Current()) {
+        host->Enter("host_dispose_handle");
+        host->DisposeHandle(handle);
+    }
+}
+
+A_u_longlong Host::HostGetHandleSize(PF_Handle handle)
+{
+    Host* host = Current();
+    if (!host)
+        return 0;
+    host->Enter("host_get_handle_size");
+    std::lock_guard lock(host->mutex_);
+    const HandleBlock* block = host->Block(handle);
+    return block ? block->bytes.size() : 0;
+}
+
+PF_Err Host::HostResizeHandle(A_u_longlong size, PF_Handle* handle)
+{
+    Host* host = Current();
+    if (!host || !handle)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    if (const int32_t err = host->Enter("host_resize_handle"))
+        return err;
+    std::lock_guard lock(host->mutex_);
+    HandleBlock* block = host->Block(*handle);
+    if (!block) {
+        ++host->badHandleCalls_;
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (size > (A_u_longlong(1) << 32))
+        return PF_Err_OUT_OF_MEMORY;
+    // A new block, as a host that moves the data would give.
+    std::vector<uint8_t> grown;
+    grown.reserve(std::max<size_t>(size_t(size), 1));
+    grown.assign(size_t(size), kLeftover);
+    std::copy_n(block->bytes.begin(), std::min(block->bytes.size(), grown.size()), grown.begin());
+    block->bytes.swap(grown);
+    *static_cast<void**>(block->cell) = block->bytes.data();
+    return PF_Err_NONE;
 }
 
 }  // namespace zub::testhost

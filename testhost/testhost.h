@@ -8,8 +8,15 @@
 // It offers the basic suite and a registry of suites (each stored as a copy
 // the test may change: remove a suite, null one entry), counts every
 // acquisition and release, and can make the k-th call of any callback it
-// offers fail with a chosen error. It fills PF_InData and PF_OutData for one
-// effect instance and records the registration call.
+// offers fail with a chosen error (callback names: "AcquireSuite",
+// "AEGP_RegisterWithAEGP", "host_new_handle" (then no handle),
+// "host_lock_handle" (then null), "host_resize_handle", ...). It fills
+// PF_InData and PF_OutData for one effect instance and records the
+// registration call.
+//
+// Handles ("PF Handle Suite" 2) are heap blocks the host counts: a test can
+// see how many are alive and locked. A new or grown block starts filled
+// with 0xCD, as a host's would hold leftovers.
 //
 // It is a host for tests: one Host at a time per process (the suites' C
 // callbacks find it through Host::Current()), safe to call from several
@@ -19,6 +26,7 @@
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"
+#include "hostapi/pf_suites.h"
 
 #include <cstdint>
 #include <map>
@@ -47,7 +55,7 @@ PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_ch
 
 class Host {
 public:
-    // Offers the basic suite and "AEGP Utility Suite" 13.
+    // Offers the basic suite, "AEGP Utility Suite" 13 and "PF Handle Suite" 2.
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -98,6 +106,18 @@ public:
     AEGP_PluginID nextPluginId = 0x2A;  // what RegisterWithAEGP hands out
     std::string registeredName;         // the name it was given
 
+    // ---- handles ----
+    // A handle holding exactly these bytes, as the host would pass a value.
+    PF_Handle NewHandle(const std::vector<uint8_t>& bytes);
+    // The whole block of a live handle (empty for any other).
+    std::vector<uint8_t> HandleBytes(PF_Handle handle) const;
+    bool IsLiveHandle(PF_Handle handle) const;
+    void DisposeHandle(PF_Handle handle);
+    int LiveHandles() const;
+    int LockedHandles() const;
+    // Disposals, unlocks and resizes of handles that are not alive.
+    int BadHandleCalls() const;
+
     // The basic suite handed to the plug-in (also in in_data.pica_basicP).
     const SPBasicSuite* BasicSuite() const { return &basic_; }
 
@@ -110,6 +130,11 @@ private:
         int acquired = 0;
         int released = 0;
     };
+    struct HandleBlock {
+        std::vector<uint8_t> bytes;
+        void* cell = nullptr;  // what the handle points to: the block's address
+        int locks = 0;
+    };
     struct Fault {
         std::string call;
         int atCount;
@@ -121,12 +146,21 @@ private:
     SuiteEntry* Entry(const char* name, int32_t version) const;
     static SPErr AcquireSuiteCallback(const char* name, int32_t version, const void** suite);
     static SPErr ReleaseSuiteCallback(const char* name, int32_t version);
+    HandleBlock* Block(PF_Handle handle) const;
+    static PF_Handle HostNewHandle(A_u_longlong size);
+    static void* HostLockHandle(PF_Handle handle);
+    static void HostUnlockHandle(PF_Handle handle);
+    static void HostDisposeHandle(PF_Handle handle);
+    static A_u_longlong HostGetHandleSize(PF_Handle handle);
+    static PF_Err HostResizeHandle(A_u_longlong size, PF_Handle* handle);
 
     SPBasicSuite basic_{};
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<SuiteEntry>> suites_;
     std::map<std::string, int> calls_;
     std::vector<Fault> faults_;
+    std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles_;
+    int badHandleCalls_ = 0;
 };
 
 }  // namespace zub::testhost

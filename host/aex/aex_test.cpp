@@ -1,6 +1,7 @@
 // Loads Corvintallish.aex the way a host does (LoadLibrary, FindResource,
 // GetProcAddress) and drives it through the stand-in host. Runs under Wine.
 // The module stays loaded for the whole program; the last test unloads it.
+#include "host/arbitrary_data_test_util.h"
 #include "host/pipl_test_util.h"
 #include "host/plugin_info.h"
 
@@ -235,6 +236,8 @@ TEST_F(Aex, DrivesTheSetUpCommands)
                 ElementsAre("SEQUENCE_SETUP", "SEQUENCE_SETUP done", "SEQUENCE_RESETUP", "SEQUENCE_RESETUP done"));
     EXPECT_EQ(host.Unreleased(), "");
 }
+
+TEST_F(Aex, ArbitraryDataSelectors) { testing::ExpectArbitrarySelectors(effectMain_); }
 
 // ---- the crash logger ----
 
