@@ -3,6 +3,7 @@
 #include "render/zub_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zub {
@@ -41,9 +42,17 @@ bool ImageIsUsable(const ImageRef& image)
 
 // Channel conversions of the three host depths. Stores clamp in float first:
 // NaN and out-of-range values never reach an integer conversion.
+// The 8-bit reads as a table of the very same products.
+const std::array<float, 256> kByteToFloat = [] {
+    std::array<float, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = float(c) * (1.0f / 255.0f);
+    return table;
+}();
+
 struct Depth8 {
     using Channel = uint8_t;
-    static float Read(Channel c) { return float(c) * (1.0f / 255.0f); }
+    static float Read(Channel c) { return kByteToFloat[c]; }
     static Channel Write(float v)
     {
         const float s = v * 255.0f + 0.5f;
@@ -80,6 +89,7 @@ void RenderBand(const RasterSetup& setup, bool covered, const ImageRef& src, int
                 const ImageRef& dst, int32_t band)
 {
     using DC = typename D::Channel;
+    using SC = typename S::Channel;
     const int32_t yBegin = band * kRasterTileSize;
     const int32_t yEnd = std::min(yBegin + kRasterTileSize, dst.height);
     const int32_t columns = covered ? std::min(setup.width, dst.width) : 0;
@@ -99,16 +109,30 @@ void RenderBand(const RasterSetup& setup, bool covered, const ImageRef& src, int
                 int x0 = 0, y0 = 0;
                 float w[4];
                 zub_bilinear(ru, rv, &x0, &y0, w);
-                for (int k = 0; k < 4; ++k) {
-                    const int sx = x0 + (k & 1);
-                    const int sy = y0 + (k >> 1);
-                    if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH && w[k] > 0.0f) {
-                        const typename S::Channel* p = RowOf<S>(src, sy) + int64_t(sx) * 4;
-                        const float a = w[k] * S::Read(p[0]);
+                // Alpha-weighted taps, always in the order w[0] .. w[3].
+                auto tap = [&](const SC* p, float weight) {
+                    if (weight > 0.0f) {
+                        const float a = weight * S::Read(p[0]);
                         sa += a;
                         sr += S::Read(p[1]) * a;
                         sg += S::Read(p[2]) * a;
                         sb += S::Read(p[3]) * a;
+                    }
+                };
+                if (x0 >= 0 && y0 >= 0 && x0 < srcW - 1 && y0 < srcH - 1) {
+                    // All four texels inside: no test per tap.
+                    const SC* p = RowOf<S>(src, y0) + int64_t(x0) * 4;
+                    const SC* q = RowOf<S>(src, y0 + 1) + int64_t(x0) * 4;
+                    tap(p, w[0]);
+                    tap(p + 4, w[1]);
+                    tap(q, w[2]);
+                    tap(q + 4, w[3]);
+                } else {
+                    for (int k = 0; k < 4; ++k) {
+                        const int sx = x0 + (k & 1);
+                        const int sy = y0 + (k >> 1);
+                        if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH)
+                            tap(RowOf<S>(src, sy) + int64_t(sx) * 4, w[k]);
                     }
                 }
             }
