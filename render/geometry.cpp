@@ -36,26 +36,91 @@ int64_t RectHeight(const IRect& r)
     return r.bottom > r.top ? int64_t(r.bottom) - r.top : 0;
 }
 
-IRect TransformedBounds(std::span<const double> xy, const Affine2& m)
-{
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+namespace {
+
+// The box of mapped points; NaN poisons it.
+struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
     bool nan = false;
-    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
-        const double x = m.a * xy[i] + m.b * xy[i + 1] + m.c;
-        const double y = m.d * xy[i] + m.e * xy[i + 1] + m.f;
+
+    void Add(const Affine2& m, double px, double py)
+    {
+        const double x = m.a * px + m.b * py + m.c;
+        const double y = m.d * px + m.e * py + m.f;
         nan |= std::isnan(x) || std::isnan(y);
         minX = std::fmin(minX, x);
         maxX = std::fmax(maxX, x);
         minY = std::fmin(minY, y);
         maxY = std::fmax(maxY, y);
     }
-    // Written so that NaN and the empty case fail every test.
-    if (nan || !(minX > -kBoundsLimit && minY > -kBoundsLimit && maxX < kBoundsLimit && maxY < kBoundsLimit &&
-                 minX <= maxX && minY <= maxY))
+
+    // Inside the limits and not inverted; written so that NaN and the empty
+    // box fail.
+    bool Usable() const
+    {
+        return !nan && minX > -kBoundsLimit && minY > -kBoundsLimit && maxX < kBoundsLimit &&
+               maxY < kBoundsLimit && minX <= maxX && minY <= maxY;
+    }
+
+    // Grown by a pixel beyond the floor and ceiling; only for a usable box.
+    IRect Pixels() const
+    {
+        return {int32_t(std::floor(minX)) - 1, int32_t(std::floor(minY)) - 1, int32_t(std::ceil(maxX)) + 1,
+                int32_t(std::ceil(maxY)) + 1};
+    }
+
+    IRect Result() const { return Usable() ? Pixels() : IRect{}; }
+};
+
+template <class T>
+IRect BoundsOf(std::span<const T> xy, const Affine2& m)
+{
+    Box box;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2)
+        box.Add(m, double(xy[i]), double(xy[i + 1]));
+    return box.Result();
+}
+
+} // namespace
+
+IRect TransformedBounds(std::span<const double> xy, const Affine2& m)
+{
+    return BoundsOf(xy, m);
+}
+
+IRect TransformedBounds(std::span<const float> xy, const Affine2& m)
+{
+    return BoundsOf(xy, m);
+}
+
+IRect InputRectForMesh(const RasterMesh& mesh, const Affine2& m, const IRect& output)
+{
+    if (RectWidth(output) == 0 || RectHeight(output) == 0 || mesh.rest.size() % 2 != 0 ||
+        mesh.posed.size() != mesh.rest.size())
         return {};
-    return {int32_t(std::floor(minX)) - 1, int32_t(std::floor(minY)) - 1, int32_t(std::ceil(maxX)) + 1,
-            int32_t(std::ceil(maxY)) + 1};
+    const size_t vertexCount = mesh.rest.size() / 2;
+    Box needed;
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        const int32_t* v = &mesh.triangles[t];
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || size_t(v[0]) >= vertexCount || size_t(v[1]) >= vertexCount ||
+            size_t(v[2]) >= vertexCount)
+            continue;
+        Box posed;
+        for (int k = 0; k < 3; ++k)
+            posed.Add(m, mesh.posed[2 * size_t(v[k])], mesh.posed[2 * size_t(v[k]) + 1]);
+        if (!posed.Usable())
+            continue;
+        const IRect p = posed.Pixels();
+        if (!(std::max(p.left, output.left) < std::min(p.right, output.right) &&
+              std::max(p.top, output.top) < std::min(p.bottom, output.bottom)))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            needed.Add(m, mesh.rest[2 * size_t(v[k])], mesh.rest[2 * size_t(v[k]) + 1]);
+    }
+    return needed.Result();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "render/geometry.h"
 
+#include "render/render_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,6 +101,53 @@ TEST(LimitRect, Table)
     };
     for (const LimitCase& c : cases)
         EXPECT_EQ(LimitRect(c.rect, c.focus, c.w, c.h), c.expected) << c.name;
+}
+
+TEST(TransformedBounds, FloatPointsWidened)
+{
+    const std::vector<float> rest = {3.2f, 4.7f, -1.0f, 0.5f};
+    const std::vector<double> wide(rest.begin(), rest.end());
+    const Affine2 m{1.5, 0.25, 7, -0.5, 2, 1};
+    EXPECT_EQ(TransformedBounds(rest, m), TransformedBounds(wide, m));
+    EXPECT_EQ(TransformedBounds(std::vector<float>{3.2f, 4.7f}, {}), (IRect{2, 3, 5, 6}));
+}
+
+TEST(InputRectForMesh, Table)
+{
+    // Two cells of 10 pixels side by side (triangles 0, 1 left; 2, 3 right),
+    // posed 100 pixels right of their rest.
+    testing::TestMesh mesh = testing::GridMesh(2, 1, 10.0f);
+    for (size_t i = 0; i < mesh.posed.size(); i += 2)
+        mesh.posed[i] += 100.0;
+    const Affine2 twice{2, 0, 5, 0, 2, -3};  // rest x 0..20 -> 5..45, y 0..10 -> -3..17
+
+    struct Case {
+        const char* name;
+        IRect output;
+        IRect expected;
+    };
+    const Case cases[] = {
+        {"the whole pose", {0, -100, 500, 100}, {4, -4, 46, 18}},
+        {"left cell only", {205, 0, 215, 5}, {4, -4, 26, 18}},
+        {"past the right cell's grown box", {246, -100, 300, 100}, {}},
+        {"inside the right cell's grown box", {245, -100, 300, 100}, {24, -4, 46, 18}},
+        {"the rest place is not the posed place", {0, 0, 60, 20}, {}},
+        {"empty output", {210, 0, 210, 5}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputRectForMesh(mesh.View(), twice, c.output), c.expected) << c.name;
+
+    // Posed vertices that do not match the rest vertices give nothing.
+    testing::TestMesh broken = mesh;
+    broken.posed.pop_back();
+    EXPECT_EQ(InputRectForMesh(broken.View(), twice, {0, -100, 500, 100}), IRect{});
+
+    // A triangle posed beyond the limits or at NaN is skipped, the rest kept.
+    testing::TestMesh far = mesh;
+    far.posed[2 * 5] = 1e9;  // vertex 5: the right cell's far corner, in triangle 3 only
+    EXPECT_EQ(InputRectForMesh(far.View(), twice, {0, -100, 500, 100}), (IRect{4, -4, 46, 18}));
+    far.posed[2 * 2 + 1] = std::nan("");  // vertex 2: in both right triangles
+    EXPECT_EQ(InputRectForMesh(far.View(), twice, {0, -100, 500, 100}), (IRect{4, -4, 26, 18}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // the rig, it only refuses to index outside the arrays it is given.
 #pragma once
 
+#include "render/geometry.h"
 #include "sim/types.h"
 
 #include <cstdint>
@@ -42,13 +43,6 @@ struct RasterSetup {
     std::vector<float> tri;         // kRasterTriangleFloats per rig triangle
     std::vector<int32_t> binStart;  // tilesX * tilesY + 1 entries, binStart[0] = 0
     std::vector<int32_t> binList;   // triangle indices; a single 0 when none is binned
-};
-
-// A mesh as the raster setup reads it.
-struct RasterMesh {
-    std::span<const float> rest;         // x, y per vertex: the rig's rest vertices
-    std::span<const int32_t> triangles;  // three vertex indices per triangle
-    std::span<const double> posed;       // x, y per vertex, layer pixels
 };
 
 // Fills `out` for the output rectangle `output` (in the affine's pixel
