@@ -59,6 +59,11 @@ public:
     void Step(const Affine3& a, const std::vector<RootPose>* poses);
     // The chains now, one list per rest chain with the same counts.
     void WritePoses(std::vector<std::vector<Vec2>>& out) const;
+    // Appends the set's snapshot: everything a later step depends on.
+    void SaveState(std::vector<double>& out) const;
+    // False, with nothing changed, unless the set is started and the
+    // snapshot fits its solvers exactly.
+    bool LoadState(const std::vector<double>& snapshot);
 };
 
 // The constants of chain k of the set (its Dynamics, dims and fps).

@@ -125,6 +125,14 @@ public:
     // unprojected system has a pivot that is not positive (no step).
     double NewtonDirection(int c, bool unprojected);
     void ApplyStep(int from, int to, double h);
+
+    // Snapshots: SaveState appends this solver's persistent state;
+    // LoadState reads it back from [first, end) and returns the position
+    // after it, or null (with nothing changed) when the values do not fit
+    // this solver's node count and kind.
+    int64_t SnapshotSize() const;
+    void SaveState(std::vector<double>& out) const;
+    const double* LoadState(const double* first, const double* end);
 };
 
 // The turbulence force at a composition point and time; (0, 0, 0) when the
