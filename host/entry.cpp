@@ -1,6 +1,7 @@
 #include "host/entry.h"
 
 #include "host/arbitrary_data.h"
+#include "host/params.h"
 #include "host/plugin_info.h"
 
 #include "common/diagnostics.h"
@@ -54,6 +55,15 @@ CommandTable BuildMainTable()
     table[PF_Cmd_ABOUT] = [](PF_InData*, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) { return About(out); };
     table[PF_Cmd_GLOBAL_SETUP] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
         return GlobalSetup(in, out);
+    };
+    table[PF_Cmd_PARAMS_SETUP] = [](PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*, void*) {
+        return ParamsSetup(in, out, params);
+    };
+    table[PF_Cmd_UPDATE_PARAMS_UI] = [](PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
+                                        void*) { return UpdateParamsUi(in, out, params); };
+    table[PF_Cmd_USER_CHANGED_PARAM] = [](PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
+                                          void* extra) {
+        return UserChangedParam(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
     };
     table[PF_Cmd_ARBITRARY_CALLBACK] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
         return ArbitraryCallback(in, static_cast<PF_ArbParamsExtra*>(extra));

@@ -87,6 +87,10 @@ Host::Host()
     handles.host_get_handle_size = &HostGetHandleSize;
     handles.host_resize_handle = &HostResizeHandle;
     AddSuite(kPFHandleSuite, kPFHandleSuiteVersion2, handles);
+
+    layer.comp = &comp;
+    OfferParamSuites();
+    OfferProjectSuites();
 }
 
 Host::~Host()
@@ -101,7 +105,17 @@ Host* Host::Current() { return g_current.load(); }
 PF_Err Host::Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra, PF_ParamDef** params, PF_LayerDef* output)
 {
     std::memset(out_data.return_msg, 0, sizeof out_data.return_msg);
-    return effectMain(cmd, &in_data, &out_data, params, output, extra);
+    out_data.out_flags = 0;
+    for (PF_ParamDef* p : paramPointers_)
+        p->uu.change_flags = PF_ChangeFlag_NONE;
+    in_data.num_params = ParamCount();
+    return effectMain(cmd, &in_data, &out_data, params ? params : Params(), output, extra);
+}
+
+PF_Err Host::ChangeParam(PF_EffectMainPtr effectMain, int index)
+{
+    changeExtra_.param_index = index;
+    return Run(effectMain, PF_Cmd_USER_CHANGED_PARAM, &changeExtra_);
 }
 
 void* Host::AddSuiteBytes(const char* name, int32_t version, const void* bytes, size_t size)
@@ -163,6 +177,8 @@ std::string Host::Unreleased() const
         if (entry->acquired != entry->released)
             out << '"' << entry->name << "\" " << entry->version << ": acquired " << entry->acquired
                 << ", released " << entry->released << "; ";
+    if (checkouts_ != checkins_)
+        out << "parameters: checked out " << checkouts_ << ", checked in " << checkins_ << "; ";
     return out.str();
 }
 

@@ -29,6 +29,7 @@
 #include "hostapi/pf_suites.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,31 @@ namespace zub::testhost {
 
 // What AcquireSuite answers for a suite the host does not offer.
 inline constexpr SPErr kSuiteNotFound = 0x53214664;  // 'S!Fd'
+
+// The project the effect lives in: one composition holding the layer that
+// carries the effect. AEGP handles given to the plug-in point at these.
+struct TestComp {
+    A_Time workAreaStart{0, 1};
+    A_Time workAreaDuration{10, 1};
+};
+
+struct TestLayer {
+    TestComp* comp = nullptr;
+};
+
+// One add_param call: the definition as given (uu.id holds the id), the
+// texts its pointers named, copied at the call, and the host's answer.
+struct AddedParam {
+    PF_ParamDef def;
+    std::string text;  // checkbox or button label, popup items
+    PF_Err result = PF_Err_NONE;
+};
+
+// One PF_UpdateParamUI call.
+struct ParamUiUpdate {
+    PF_ParamIndex index;
+    PF_ParamDef def;
+};
 
 // The registration callback's record; pass its address as inPtr.
 struct Registration {
@@ -55,7 +81,10 @@ PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_ch
 
 class Host {
 public:
-    // Offers the basic suite, "AEGP Utility Suite" 13 and "PF Handle Suite" 2.
+    // Offers the basic suite, "AEGP Utility Suite" 13, "PF Handle Suite" 2,
+    // "PF Param Utils Suite" 3, "AEGP PF Interface Suite" 1, "AEGP Layer
+    // Suite" 15 and "AEGP Comp Suite" 25, and the interaction callbacks
+    // add_param, register_ui, checkout_param and checkin_param.
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -68,9 +97,34 @@ public:
     PF_OutData out_data{};
 
     // EffectMain(cmd, &in_data, &out_data, params, output, extra) with a
-    // fresh out_data.return_msg.
+    // fresh out_data.return_msg and out_flags, and every change flag of the
+    // parameter array cleared; params defaults to the effect's own array.
     PF_Err Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra = nullptr, PF_ParamDef** params = nullptr,
                PF_LayerDef* output = nullptr);
+    // USER_CHANGED_PARAM for one parameter of the effect's array.
+    PF_Err ChangeParam(PF_EffectMainPtr effectMain, int index);
+
+    // ---- parameters ----
+    // Every add_param call, accepted or refused, in order.
+    std::vector<AddedParam> added;
+    // add_param refuses, with `error`, every definition named `name` (and of
+    // type `type`, unless it is -1).
+    void RefuseParam(const std::string& name, PF_ParamType type, PF_Err error);
+    // The effect's parameter array: the input layer, then every accepted
+    // definition. An arbitrary parameter's value is a copy of its default.
+    PF_ParamDef** Params() { return paramPointers_.data(); }
+    int ParamCount() const { return int(paramPointers_.size()); }
+    PF_ParamDef& Param(int index) { return *paramPointers_.at(size_t(index)); }
+    // The id each accepted parameter was added with (index 0: 0).
+    std::vector<A_long> ParamIds() const;
+    int registerUiCalls = 0;
+    PF_CustomUIInfo registeredUi{};
+    // Every PF_UpdateParamUI call.
+    std::vector<ParamUiUpdate> uiUpdates;
+
+    // ---- project ----
+    TestComp comp;
+    TestLayer layer;  // carries the effect
 
     // ---- suites ----
     // Registers (or replaces) a suite; returns the stored copy, whose entries
@@ -153,6 +207,14 @@ private:
     static void HostDisposeHandle(PF_Handle handle);
     static A_u_longlong HostGetHandleSize(PF_Handle handle);
     static PF_Err HostResizeHandle(A_u_longlong size, PF_Handle* handle);
+    static PF_Err AddParamCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDef* def);
+    static PF_Err RegisterUiCallback(PF_ProgPtr effect_ref, PF_CustomUIInfo* info);
+    static PF_Err CheckoutParamCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time,
+                                        A_long time_step, A_u_long time_scale, PF_ParamDef* param);
+    static PF_Err CheckinParamCallback(PF_ProgPtr effect_ref, PF_ParamDef* param);
+    static PF_Err UpdateParamUiCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamDef* def);
+    void OfferParamSuites();
+    void OfferProjectSuites();
 
     SPBasicSuite basic_{};
     mutable std::recursive_mutex mutex_;
@@ -161,6 +223,18 @@ private:
     std::vector<Fault> faults_;
     std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles_;
     int badHandleCalls_ = 0;
+    struct Refusal {
+        std::string name;
+        PF_ParamType type;
+        PF_Err error;
+    };
+    std::vector<Refusal> refusals_;
+    std::deque<PF_ParamDef> params_;
+    std::vector<PF_ParamDef*> paramPointers_;
+    std::vector<A_long> paramIds_;
+    int checkouts_ = 0;
+    int checkins_ = 0;
+    PF_UserChangedParamExtra changeExtra_{};
 };
 
 }  // namespace zub::testhost

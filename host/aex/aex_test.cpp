@@ -2,6 +2,7 @@
 // GetProcAddress) and drives it through the stand-in host. Runs under Wine.
 // The module stays loaded for the whole program; the last test unloads it.
 #include "host/arbitrary_data_test_util.h"
+#include "host/params_test_util.h"
 #include "host/pipl_test_util.h"
 #include "host/plugin_info.h"
 
@@ -238,6 +239,12 @@ TEST_F(Aex, DrivesTheSetUpCommands)
 }
 
 TEST_F(Aex, ArbitraryDataSelectors) { testing::ExpectArbitrarySelectors(effectMain_); }
+
+TEST_F(Aex, ParamsSetupTable) { testing::ExpectParamsSetupTable(effectMain_); }
+TEST_F(Aex, ParamsSetupFallbacks) { testing::ExpectParamsSetupFallbacks(effectMain_); }
+TEST_F(Aex, UpdateParamsUiTable) { testing::ExpectUpdateParamsUiTable(effectMain_); }
+TEST_F(Aex, UserChangedParamTable) { testing::ExpectUserChangedParamTable(effectMain_); }
+TEST_F(Aex, LoopFromTheWorkArea) { testing::ExpectLoopFromWorkArea(effectMain_); }
 
 // ---- the crash logger ----
 

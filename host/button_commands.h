@@ -1,0 +1,23 @@
+// button_commands.h: the commands the three buttons of the Effect Controls
+// run from USER_CHANGED_PARAM, and the follow-on when Use Global Controls is
+// switched on. Each reports to the user through out_data's return message
+// and never fails towards the host.
+#pragma once
+
+#include "hostapi/effect.h"
+
+namespace zub {
+
+// "Edit Rig...": opens the rig editor and stores what it returns.
+void EditRigCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]);
+
+// "Create Root Nulls".
+void CreateRootNullsCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]);
+
+// "Create Global Controls".
+void CreateGlobalControlsCommand(PF_InData* in_data, PF_OutData* out_data);
+
+// Links this effect to its composition's Global Controls layer, if any.
+void FollowGlobalControls(PF_InData* in_data);
+
+}  // namespace zub

@@ -1,0 +1,13 @@
+// The button commands until their own files arrive: each does nothing, so a
+// click changes nothing and the host sees success. A command's file replaces
+// its definition here.
+#include "host/button_commands.h"
+
+namespace zub {
+
+void EditRigCommand(PF_InData*, PF_OutData*, PF_ParamDef*[]) {}
+void CreateRootNullsCommand(PF_InData*, PF_OutData*, PF_ParamDef*[]) {}
+void CreateGlobalControlsCommand(PF_InData*, PF_OutData*) {}
+void FollowGlobalControls(PF_InData*) {}
+
+}  // namespace zub

@@ -1,0 +1,758 @@
+#include "host/params.h"
+
+#include "host/arbitrary_data.h"
+#include "host/button_commands.h"
+
+#include "rig/rig_format.h"
+
+#include "common/log.h"
+#include "common/numeric.h"
+#include "common/suites.h"
+
+#include "hostapi/aegp_suites.h"
+#include "hostapi/pf_suites.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace zub {
+
+namespace {
+
+// What the last PARAMS_SETUP found. The four fallback flags feed only its
+// log line; the Motion Link flag decides whether its expression is written.
+std::atomic<bool> g_bannerFallback{false};
+std::atomic<bool> g_editFallback{false};
+std::atomic<bool> g_nullFallback{false};
+std::atomic<bool> g_globalFallback{false};
+std::atomic<bool> g_motionLinkIsPoint{true};
+
+static_assert(kParamCount - 1 == 97, "97 parameters follow the input layer");
+constexpr double kValueTolerance = 1e-9;
+
+// ---- the popup items ----
+
+// Built once; the host keeps pointing at them until the plug-in unloads.
+const char* PhysicsPresetItems()
+{
+    static const std::string items = [] {
+        std::string s = kDynamicsPresets[0].name;
+        for (int row = 1; row < kDynamicsPresetCount; ++row)
+            s = s + "|" + kDynamicsPresets[row].name;
+        return s;
+    }();
+    return items.c_str();
+}
+
+const char* ForcesPresetItems()
+{
+    static const std::string items = [] {
+        std::string s = kForcesPresets[0].name;
+        for (int row = 1; row < kForcesPresetCount; ++row)
+            s = s + "|" + kForcesPresets[row].name;
+        return s;
+    }();
+    return items.c_str();
+}
+
+constexpr const char* kQualityItems = "Draft|Normal|High|Best";
+constexpr const char* kOverlapItems = "Moving parts in front|Moving parts behind";
+
+// ---- building definitions ----
+
+void SetName(PF_ParamDef& def, const char* name)
+{
+    std::snprintf(def.name, sizeof def.name, "%s", name ? name : "");
+}
+
+PF_ParamDef Definition(PF_ParamType type, const char* name, A_long id, PF_ParamFlags flags = 0,
+                       PF_ParamUIFlags uiFlags = 0)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof def);
+    def.param_type = type;
+    SetName(def, name);
+    def.uu.id = id;
+    def.flags = flags;
+    def.ui_flags = uiFlags;
+    return def;
+}
+
+PF_Err AddSlider(PF_InData* in_data, const char* name, double validMin, double validMax, double sliderMin,
+                 double sliderMax, double dflt, int precision, int displayFlags, A_long id, PF_ParamFlags flags,
+                 PF_ParamUIFlags uiFlags)
+{
+    PF_ParamDef def = Definition(PF_Param_FLOAT_SLIDER, name, id, flags, uiFlags);
+    def.u.fs_d.value = dflt;
+    def.u.fs_d.valid_min = PF_FpShort(validMin);
+    def.u.fs_d.valid_max = PF_FpShort(validMax);
+    def.u.fs_d.slider_min = PF_FpShort(sliderMin);
+    def.u.fs_d.slider_max = PF_FpShort(sliderMax);
+    def.u.fs_d.dephault = PF_FpShort(dflt);
+    def.u.fs_d.precision = A_short(precision);
+    def.u.fs_d.display_flags = A_short(displayFlags);
+    return AddParam(in_data, def);
+}
+
+PF_Err AddCheckbox(PF_InData* in_data, const char* name, const char* label, bool on, A_long id, PF_ParamFlags flags,
+                   PF_ParamUIFlags uiFlags = 0)
+{
+    PF_ParamDef def = Definition(PF_Param_CHECKBOX, name, id, flags, uiFlags);
+    def.u.bd.value = on ? 1 : 0;
+    def.u.bd.dephault = on ? 1 : 0;
+    def.u.bd.nameptr = label;
+    return AddParam(in_data, def);
+}
+
+void DisposeHandle(const PF_InData* in_data, PF_Handle handle)
+{
+    ScopedSuite<PF_HandleSuite2> suite(in_data, kPFHandleSuite, kPFHandleSuiteVersion2);
+    if (suite && suite->host_dispose_handle && handle)
+        suite->host_dispose_handle(handle);
+}
+
+// A hidden arbitrary-data parameter whose default handle holds `bytes`.
+PF_Err AddArbitrary(PF_InData* in_data, const char* name, A_long id, A_short arbId, const std::vector<uint8_t>& bytes,
+                    const char* noHandleLine)
+{
+    PF_Handle dflt = NewHandleFromBytes(in_data, bytes.data(), bytes.size());
+    if (!dflt) {
+        Log("%s", noHandleLine);
+        return PF_Err_OUT_OF_MEMORY;
+    }
+    PF_ParamDef def = Definition(PF_Param_ARBITRARY_DATA, name, id, 0, PF_PUI_INVISIBLE | PF_PUI_NO_ECW_UI);
+    def.ui_width = 1;
+    def.ui_height = 1;
+    def.u.arb_d.id = arbId;
+    def.u.arb_d.dephault = dflt;
+    const PF_Err err = AddParam(in_data, def);
+    if (err != PF_Err_NONE)
+        DisposeHandle(in_data, dflt);  // the host did not take it
+    return err;
+}
+
+// The table of parameters 7 to 41, in order.
+enum class Kind { Slider, Popup, Checkbox, GroupStart, GroupEnd };
+
+struct Spec {
+    Kind kind;
+    const char* name;
+    A_long id;
+    PF_ParamFlags flags;
+    double validMin, validMax, sliderMin, sliderMax, dflt;  // sliders; dflt is also a popup's or checkbox's default
+    int precision;
+    int displayFlags;
+    const char* (*items)();  // popups
+    int itemCount;
+    const char* label;       // checkboxes
+};
+
+constexpr PF_ParamFlags kSup = PF_ParamFlag_SUPERVISE;
+constexpr PF_ParamFlags kNoTime = PF_ParamFlag_CANNOT_TIME_VARY;
+
+Spec Slider(const char* name, A_long id, double vmin, double vmax, double smin, double smax, double dflt, int prec,
+            PF_ParamFlags flags = 0, int display = 0)
+{
+    return {Kind::Slider, name, id, flags, vmin, vmax, smin, smax, dflt, prec, display, nullptr, 0, nullptr};
+}
+Spec Popup(const char* name, A_long id, const char* (*items)(), int count, int dflt, PF_ParamFlags flags)
+{
+    return {Kind::Popup, name, id, flags, 0, 0, 0, 0, double(dflt), 0, 0, items, count, nullptr};
+}
+Spec Checkbox(const char* name, A_long id, const char* label, bool on, PF_ParamFlags flags)
+{
+    return {Kind::Checkbox, name, id, flags, 0, 0, 0, 0, on ? 1.0 : 0.0, 0, 0, nullptr, 0, label};
+}
+Spec GroupStart(const char* name, A_long id, bool collapsed)
+{
+    return {Kind::GroupStart, name, id, collapsed ? PF_ParamFlag_START_COLLAPSED : 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
+            0, nullptr};
+}
+Spec GroupEnd(A_long id) { return {Kind::GroupEnd, "", id, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr}; }
+
+const char* QualityItems() { return kQualityItems; }
+const char* OverlapItems() { return kOverlapItems; }
+
+const Spec* VisibleSettings(size_t& count)
+{
+    static const Spec specs[] = {
+        Slider("Physics Mix", 4, 0, 100, 0, 100, 100, 1, 0, PF_ValueDisplayFlag_PERCENT),
+        Popup("Preset", 40, &PhysicsPresetItems, kDynamicsPresetCount, 1, kSup),
+        Checkbox("Loop", 47, "Seamless loop", false, kSup | kNoTime),
+        Slider("Loop Start (seconds)", 48, 0, 3600, 0, 10, 0, 2, kNoTime),
+        Slider("Loop Duration (seconds)", 49, 0.05, 120, 0.5, 10, 2, 2, kNoTime),
+        GroupStart("Dynamics", 5, false),
+        Slider("Inertia", 6, 0, 100, 0, 100, 85, 1, kSup),
+        Slider("Strength", 7, 0, 100, 0, 100, 20, 1, kSup),
+        Slider("Damping", 8, 0, 100, 0, 100, 15, 1, kSup),
+        Slider("Mass", 9, 0.05, 50, 0.1, 10, 1, 2, kSup),
+        Slider("Stretch", 10, 0, 100, 0, 100, 0, 1, kSup),
+        Slider("Tip Falloff", 11, 0, 100, 0, 100, 25, 1, kSup),
+        Slider("Max Bend", 12, 0, 180, 0, 180, 65, 1, kSup),
+        GroupEnd(13),
+        GroupStart("Forces", 14, true),
+        Popup("Forces Preset", 41, &ForcesPresetItems, kForcesPresetCount, 1, kSup),
+        Slider("Wave Amplitude", 42, 0, 180, 0, 90, 0, 1, kSup),
+        Slider("Wave Frequency", 43, 0, 20, 0, 4, 1, 2, kSup),
+        Slider("Wave Delay", 44, 0, 10, 0, 3, 0.5, 2, kSup),
+        Slider("Wave Falloff", 45, -100, 100, -100, 100, 60, 1, kSup),
+        Slider("Wave Offset", 46, 0, 100, 0, 100, 30, 1, kSup),
+        Slider("Gravity X", 15, -1000, 1000, -100, 100, 0, 1, kSup),
+        Slider("Gravity Y", 16, -1000, 1000, -100, 100, 0, 1, kSup),
+        Slider("Wind X", 17, -1000, 1000, -100, 100, 0, 1, kSup),
+        Slider("Wind Y", 18, -1000, 1000, -100, 100, 0, 1, kSup),
+        Slider("Turbulence", 19, 0, 1000, 0, 100, 0, 1, kSup),
+        Slider("Turbulence Size", 20, 1, 10000, 10, 2000, 200, 0),
+        Slider("Turbulence Speed", 21, -100, 100, 0, 10, 1, 2),
+        Slider("Random Seed", 22, 0, 100000, 0, 1000, 1, 0),
+        GroupEnd(23),
+        GroupStart("Render", 24, true),
+        Popup("Quality", 25, &QualityItems, 4, 2, 0),
+        Popup("Overlap", 26, &OverlapItems, 2, 1, 0),
+        Checkbox("Show Rig", 27, "Mesh and pins", false, 0),
+        GroupEnd(28),
+    };
+    count = sizeof specs / sizeof specs[0];
+    return specs;
+}
+
+PF_Err AddSpec(PF_InData* in_data, const Spec& s)
+{
+    switch (s.kind) {
+    case Kind::Slider:
+        return AddFloatSlider(in_data, s.name, s.validMin, s.validMax, s.sliderMin, s.sliderMax, s.dflt, s.precision,
+                              s.displayFlags, s.id, s.flags);
+    case Kind::Popup:
+        return AddPopup(in_data, s.name, s.items(), s.itemCount, int(s.dflt), s.id, s.flags);
+    case Kind::Checkbox:
+        return AddCheckbox(in_data, s.name, s.label, s.dflt != 0.0, s.id, s.flags);
+    case Kind::GroupStart:
+        return AddGroupStart(in_data, s.name, s.id, (s.flags & PF_ParamFlag_START_COLLAPSED) != 0);
+    case Kind::GroupEnd:
+        return AddGroupEnd(in_data, s.id);
+    }
+    return PF_Err_NONE;
+}
+
+// ---- reading and writing the array ----
+
+PF_ParamDef* At(PF_ParamDef* const params[], int index) { return params ? params[index] : nullptr; }
+
+double SliderAt(PF_ParamDef* const params[], int index, double fallback)
+{
+    const PF_ParamDef* p = At(params, index);
+    return p ? p->u.fs_d.value : fallback;
+}
+
+A_long PopupAt(PF_ParamDef* const params[], int index, A_long fallback)
+{
+    const PF_ParamDef* p = At(params, index);
+    return p ? p->u.pd.value : fallback;
+}
+
+A_long CheckboxAt(PF_ParamDef* const params[], int index, A_long fallback)
+{
+    const PF_ParamDef* p = At(params, index);
+    return p ? p->u.bd.value : fallback;
+}
+
+void MarkChanged(PF_ParamDef* p) { p->uu.change_flags |= PF_ChangeFlag_CHANGED_VALUE; }
+
+void WriteSlider(PF_ParamDef* params[], int index, double value)
+{
+    if (PF_ParamDef* p = At(params, index)) {
+        p->u.fs_d.value = value;
+        MarkChanged(p);
+    }
+}
+
+void WritePopup(PF_ParamDef* params[], int index, A_long value)
+{
+    if (PF_ParamDef* p = At(params, index)) {
+        p->u.pd.value = value;
+        MarkChanged(p);
+    }
+}
+
+void WriteCheckbox(PF_ParamDef* params[], int index, A_long value)
+{
+    if (PF_ParamDef* p = At(params, index)) {
+        p->u.bd.value = value;
+        MarkChanged(p);
+    }
+}
+
+// The nine values a physics preset holds, in the order of its row, and the
+// sliders they live in.
+constexpr int kPhysicsSliders[9] = {kParamInertia,    kParamStrength, kParamDamping,
+                                    kParamMass,       kParamStretch,  kParamTipFalloff,
+                                    kParamMaxBend,    kParamGravityX, kParamGravityY};
+
+void PhysicsValues(const Dynamics& d, double (&v)[9])
+{
+    const double values[9] = {d.inertia, d.strength,   d.damping, d.mass,    d.stretch,
+                              d.tipFalloff, d.maxBend, d.gravityX, d.gravityY};
+    std::copy(values, values + 9, v);
+}
+
+void PresetValues(const DynamicsPreset& p, double (&v)[9])
+{
+    const double values[9] = {p.inertia,    p.strength, p.damping,  p.mass,    p.stretch,
+                              p.tipFalloff, p.maxBend,  p.gravityX, p.gravityY};
+    std::copy(values, values + 9, v);
+}
+
+bool Within(double a, double b) { return std::fabs(a - b) <= kPresetTolerance; }
+
+void RunButton(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], int index)
+{
+    switch (index) {
+    case kParamEditRig:
+        EditRigCommand(in_data, out_data, params);
+        break;
+    case kParamRootNulls:
+        CreateRootNullsCommand(in_data, out_data, params);
+        break;
+    case kParamGlobalControls:
+        CreateGlobalControlsCommand(in_data, out_data);
+        break;
+    default:
+        break;
+    }
+}
+
+const char* OkOr(bool fallback, const char* ok) { return fallback ? "stand-in" : ok; }
+
+}  // namespace
+
+bool MotionLinkIsPoint() noexcept { return g_motionLinkIsPoint.load(); }
+
+// ---- adding ----
+
+PF_Err AddParam(PF_InData* in_data, PF_ParamDef& def)
+{
+    PF_Err err = PF_Err_INVALID_CALLBACK;
+    if (in_data && in_data->inter.add_param)
+        err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
+    if (err != PF_Err_NONE)
+        Log("add_param \"%s\" (type %d, flags 0x%x, ui 0x%x, id %d) failed: %d", def.name,
+            static_cast<int>(def.param_type), static_cast<unsigned>(def.flags), static_cast<unsigned>(def.ui_flags),
+            static_cast<int>(def.uu.id), static_cast<int>(err));
+    return err;
+}
+
+PF_Err AddFloatSlider(PF_InData* in_data, const char* name, double validMin, double validMax, double sliderMin,
+                      double sliderMax, double dflt, int precision, int displayFlags, A_long id, PF_ParamFlags flags)
+{
+    return AddSlider(in_data, name, validMin, validMax, sliderMin, sliderMax, dflt, precision, displayFlags, id, flags,
+                     0);
+}
+
+PF_Err AddPopup(PF_InData* in_data, const char* name, const char* items, int itemCount, int dflt, A_long id,
+                PF_ParamFlags flags)
+{
+    PF_ParamDef def = Definition(PF_Param_POPUP, name, id, flags);
+    def.u.pd.value = dflt;
+    def.u.pd.num_choices = A_short(itemCount);
+    def.u.pd.dephault = A_short(dflt);
+    def.u.pd.namesptr = items;
+    return AddParam(in_data, def);
+}
+
+PF_Err AddGroupStart(PF_InData* in_data, const char* name, A_long id, bool collapsed)
+{
+    PF_ParamDef def = Definition(PF_Param_GROUP_START, name, id, collapsed ? PF_ParamFlag_START_COLLAPSED : 0);
+    return AddParam(in_data, def);
+}
+
+PF_Err AddGroupEnd(PF_InData* in_data, A_long id)
+{
+    PF_ParamDef def = Definition(PF_Param_GROUP_END, "", id);
+    return AddParam(in_data, def);
+}
+
+PF_Err AddFallbackCheckbox(PF_InData* in_data, const char* name, A_long id, bool labelled, bool supervised,
+                           const char* label)
+{
+    Log("using a stand-in for \"%s\"", name);
+    return AddCheckbox(in_data, name, labelled ? label : "", false, id, supervised ? PF_ParamFlag_SUPERVISE : 0,
+                       labelled ? 0 : PF_PUI_INVISIBLE);
+}
+
+// ---- PARAMS_SETUP ----
+
+PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[])
+{
+    if (!in_data || !out_data)
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+
+    // The header, drawn by the plug-in; a hidden checkbox when refused.
+    {
+        PF_ParamDef header = Definition(PF_Param_NO_DATA, "Wrenfolly", 1, 0, PF_PUI_CONTROL | PF_PUI_DONT_ERASE_CONTROL);
+        header.ui_width = 300;
+        header.ui_height = 38;
+        const bool refused = AddParam(in_data, header) != PF_Err_NONE;
+        g_bannerFallback.store(refused);
+        if (refused)
+            if (const PF_Err err = AddFallbackCheckbox(in_data, "Wrenfolly", 1, false, false, ""))
+                return err;
+    }
+
+    // The three buttons; a refused one becomes a checkbox that acts as one.
+    const struct {
+        const char* name;
+        A_long id;
+        const char* label;
+        const char* fallbackName;
+        const char* fallbackLabel;
+        std::atomic<bool>* flag;
+    } buttons[] = {
+        {"Rig", 2, "Edit Rig...", "Edit Rig", "Open", &g_editFallback},
+        {"Root Nulls", 30, "Create Root Nulls", "Root Nulls", "Create", &g_nullFallback},
+        {"Global Controls", 51, "Create Global Controls", "Global Controls", "Create", &g_globalFallback},
+    };
+    for (const auto& b : buttons) {
+        PF_ParamDef def = Definition(PF_Param_BUTTON, b.name, b.id, PF_ParamFlag_SUPERVISE);
+        def.u.button_d.namesptr = b.label;
+        const bool refused = AddParam(in_data, def) != PF_Err_NONE;
+        b.flag->store(refused);
+        if (refused)
+            if (const PF_Err err = AddFallbackCheckbox(in_data, b.fallbackName, b.id, true, true, b.fallbackLabel))
+                return err;
+    }
+
+    if (const PF_Err err = AddCheckbox(in_data, "Use Global Controls", "On", true, 52, PF_ParamFlag_SUPERVISE))
+        return err;
+    if (const PF_Err err = AddArbitrary(in_data, "Rig Data", 3, kRigDataArbId, DefaultRigBytes(),
+                                        "no handle for the rig parameter's default"))
+        return err;
+
+    size_t count = 0;
+    const Spec* specs = VisibleSettings(count);
+    for (size_t i = 0; i < count; ++i)
+        if (const PF_Err err = AddSpec(in_data, specs[i]))
+            return err;
+
+    // Motion Link: a hidden point whose expression ties the frame cache to
+    // the layer's motion; a hidden checkbox when refused (no expression).
+    {
+        PF_ParamDef point = Definition(PF_Param_POINT_3D, "Motion Link", 29, 0, PF_PUI_INVISIBLE);
+        const bool accepted = AddParam(in_data, point) == PF_Err_NONE;
+        g_motionLinkIsPoint.store(accepted);
+        if (!accepted)
+            if (const PF_Err err = AddFallbackCheckbox(in_data, "Motion Link", 29, false, false, ""))
+                return err;
+    }
+
+    if (const PF_Err err = AddArbitrary(in_data, "Root Data", 31, kRootDataArbId, DefaultRootDataBytes(),
+                                        "no handle for the root data parameter's default"))
+        return err;
+
+    for (int slot = 0; slot < kRootNullSlots; ++slot) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Root Null %d", slot + 1);
+        if (const PF_Err err = AddSlider(in_data, name, 0, 1000000, 0, 1000, 0, 0, 0, 32 + slot, 0, PF_PUI_INVISIBLE))
+            return err;
+    }
+    if (const PF_Err err =
+            AddSlider(in_data, "Global Rank", -1, 1000000, -1, 1000, -1, 3, 0, kGlobalRankId, 0, PF_PUI_INVISIBLE))
+        return err;
+    for (int row = 0; row < kGlobalRowCount; ++row) {
+        char name[40];
+        std::snprintf(name, sizeof name, "G %s", kGlobalParamTable[row].name);
+        if (const PF_Err err = AddSlider(in_data, name, -1000000, 1000000, 0, 1000, kGlobalParamTable[row].defaultValue,
+                                         3, 0, kGlobalMirrorFirstId + row, 0, PF_PUI_INVISIBLE))
+            return err;
+    }
+
+    PF_Err uiErr = PF_Err_INVALID_CALLBACK;
+    if (in_data->inter.register_ui) {
+        PF_CustomUIInfo ui;
+        std::memset(&ui, 0, sizeof ui);
+        ui.events = PF_CustomEFlag_EFFECT;
+        uiErr = in_data->inter.register_ui(in_data->effect_ref, &ui);
+    }
+    if (uiErr != PF_Err_NONE)
+        Log("register_ui failed: %d (the banner will not be drawn)", static_cast<int>(uiErr));
+
+    out_data->num_params = kParamCount;
+    Log("params set up (%d; banner %s, edit %s, null %s, global %s, link %s)", static_cast<int>(kParamCount),
+        OkOr(g_bannerFallback, "ok"), OkOr(g_editFallback, "button"), OkOr(g_nullFallback, "button"),
+        OkOr(g_globalFallback, "button"), OkOr(!g_motionLinkIsPoint, "ok"));
+    return PF_Err_NONE;
+}
+
+// ---- UPDATE_PARAMS_UI ----
+
+PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
+{
+    if (!in_data || !params)
+        return PF_Err_NONE;
+    double values[kGlobalRowCount];
+    for (int row = 0; row < kGlobalRowCount; ++row)
+        values[row] = kGlobalParamTable[row].defaultValue;
+    int32_t rank = -1;
+    const bool linked = ReadGlobalMirror(params, values, rank);
+    const double mode = values[kRowMode];
+    const bool adjust = linked && std::isfinite(mode) && std::round(mode) == 2.0;
+    const bool globalLoop = adjust && std::isfinite(values[kRowLoop]) && values[kRowLoop] > 0.5;
+
+    ScopedSuite<PF_ParamUtilsSuite3> utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
+    if (!utils || !utils->PF_UpdateParamUI)
+        return PF_Err_NONE;
+
+    // The settings a Global Controls layer can drive.
+    static constexpr int kDriven[] = {kParamPhysicsMix,    kParamPreset,        kParamLoop,        kParamLoopStart,
+                                      kParamLoopDuration,  kParamInertia,       kParamStrength,    kParamDamping,
+                                      kParamMass,          kParamStretch,       kParamTipFalloff,  kParamMaxBend,
+                                      kParamForcesPreset,  kParamWaveAmplitude, kParamWaveFrequency,
+                                      kParamWaveDelay,     kParamWaveFalloff,   kParamWaveOffset,  kParamGravityX,
+                                      kParamGravityY,      kParamWindX,         kParamWindY,       kParamTurbulence,
+                                      kParamTurbulenceSize, kParamTurbulenceSpeed, kParamRandomSeed};
+    static_assert(sizeof kDriven / sizeof kDriven[0] == 26);
+    for (const int index : kDriven) {
+        const PF_ParamDef* current = params[index];
+        if (!current)
+            continue;
+        bool disabled = linked;
+        // Adjust mode moves the local values instead of replacing them; only
+        // the loop is taken over, and only while the Global Controls loop.
+        if (adjust) {
+            const bool loopSetting =
+                index == kParamLoop || index == kParamLoopStart || index == kParamLoopDuration;
+            disabled = loopSetting && globalLoop;
+        }
+        PF_ParamDef copy = *current;
+        if (disabled)
+            copy.ui_flags |= PF_PUI_DISABLED;
+        else
+            copy.ui_flags &= ~PF_PUI_DISABLED;
+        utils->PF_UpdateParamUI(in_data->effect_ref, index, &copy);
+    }
+    return PF_Err_NONE;
+}
+
+// ---- USER_CHANGED_PARAM ----
+
+PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                        const PF_UserChangedParamExtra* extra)
+{
+    if (!extra || !params)
+        return PF_Err_NONE;
+    const int index = extra->param_index;
+    if (index < 0 || index >= kParamCount || !params[index])
+        return PF_Err_NONE;
+    PF_ParamDef* changed = params[index];
+
+    switch (index) {
+    case kParamEditRig:
+    case kParamRootNulls:
+    case kParamGlobalControls:
+        // A checkbox standing in for a refused button acts as one: ticking it
+        // unticks it and runs the command.
+        if (changed->param_type == PF_Param_CHECKBOX) {
+            if (changed->u.bd.value == 0)
+                break;
+            WriteCheckbox(params, index, 0);
+        }
+        RunButton(in_data, out_data, params, index);
+        break;
+    case kParamUseGlobalControls:
+        if (changed->u.bd.value != 0)
+            FollowGlobalControls(in_data);
+        if (out_data)
+            out_data->out_flags |= PF_OutFlag_REFRESH_UI;
+        break;
+    case kParamPreset:
+        ApplyPhysicsPreset(params, int(changed->u.pd.value) - 1);
+        break;
+    case kParamLoop:
+        if (changed->u.bd.value != 0)
+            LoopFromWorkArea(in_data, params);
+        break;
+    case kParamInertia:
+    case kParamStrength:
+    case kParamDamping:
+    case kParamMass:
+    case kParamStretch:
+    case kParamTipFalloff:
+    case kParamMaxBend:
+    case kParamGravityX:
+    case kParamGravityY:
+        SyncPhysicsPresetPopup(params);
+        break;
+    case kParamForcesPreset:
+        ApplyForcesPreset(params, int(changed->u.pd.value) - 1);
+        break;
+    case kParamWaveAmplitude:
+    case kParamWaveFrequency:
+    case kParamWaveDelay:
+    case kParamWaveFalloff:
+    case kParamWaveOffset:
+    case kParamWindX:
+    case kParamWindY:
+    case kParamTurbulence:
+        SyncForcesPresetPopup(params);
+        break;
+    default:
+        break;
+    }
+    return PF_Err_NONE;
+}
+
+// ---- presets ----
+
+void ApplyPhysicsPreset(PF_ParamDef* params[], int row)
+{
+    if (row < 1 || row >= kDynamicsPresetCount)
+        return;
+    double values[9];
+    PresetValues(kDynamicsPresets[row], values);
+    for (int i = 0; i < 9; ++i)
+        WriteSlider(params, kPhysicsSliders[i], values[i]);
+    if (PopupAt(params, kParamPreset, 0) != row + 1)
+        WritePopup(params, kParamPreset, row + 1);
+}
+
+void ApplyForcesPreset(PF_ParamDef* params[], int row)
+{
+    if (row < 1 || row >= kForcesPresetCount)
+        return;
+    const ForcesPreset& p = kForcesPresets[row];
+    WriteSlider(params, kParamWindX, p.windX);
+    WriteSlider(params, kParamWindY, p.windY);
+    WriteSlider(params, kParamTurbulence, p.turbulence);
+    WriteSlider(params, kParamWaveAmplitude, p.waveAmplitude);
+    WriteSlider(params, kParamWaveFrequency, p.waveFrequency);
+    WriteSlider(params, kParamWaveDelay, p.waveDelay);
+    WriteSlider(params, kParamWaveFalloff, p.waveFalloff);
+    WriteSlider(params, kParamWaveOffset, p.waveOffset);
+    if (PopupAt(params, kParamForcesPreset, 0) != row + 1)
+        WritePopup(params, kParamForcesPreset, row + 1);
+}
+
+void SyncPhysicsPresetPopup(PF_ParamDef* params[])
+{
+    const A_long shown = PopupAt(params, kParamPreset, 1);
+    if (shown < 2 || shown > kDynamicsPresetCount)
+        return;
+    if (FindPhysicsPreset(ReadDynamicsParams(params).dynamics) + 1 != shown)
+        WritePopup(params, kParamPreset, 1);
+}
+
+void SyncForcesPresetPopup(PF_ParamDef* params[])
+{
+    const A_long shown = PopupAt(params, kParamForcesPreset, 1);
+    if (shown < 2 || shown > kForcesPresetCount)
+        return;
+    if (FindForcesPreset(ReadDynamicsParams(params).dynamics) + 1 != shown)
+        WritePopup(params, kParamForcesPreset, 1);
+}
+
+void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
+{
+    if (!in_data || !Within(SliderAt(params, kParamLoopStart, 0.0), 0.0) ||
+        !Within(SliderAt(params, kParamLoopDuration, 2.0), 2.0))
+        return;
+    ScopedSuite<AEGP_PFInterfaceSuite1> pfInterface(in_data, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+    ScopedSuite<AEGP_LayerSuite15> layers(in_data, kAEGPLayerSuite, kAEGPLayerSuiteVersion15);
+    ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
+    if (!pfInterface || !layers || !comps || !pfInterface->AEGP_GetEffectLayer || !layers->AEGP_GetLayerParentComp ||
+        !comps->AEGP_GetCompWorkAreaStart || !comps->AEGP_GetCompWorkAreaDuration)
+        return;
+    AEGP_LayerH layer = nullptr;
+    AEGP_CompH comp = nullptr;
+    A_Time start{0, 1}, duration{0, 1};
+    if (pfInterface->AEGP_GetEffectLayer(in_data->effect_ref, &layer) != 0 ||
+        layers->AEGP_GetLayerParentComp(layer, &comp) != 0 || comps->AEGP_GetCompWorkAreaStart(comp, &start) != 0 ||
+        comps->AEGP_GetCompWorkAreaDuration(comp, &duration) != 0 || start.scale == 0 || duration.scale == 0)
+        return;
+    const double startSeconds = double(start.value) / double(start.scale);
+    const double durationSeconds = double(duration.value) / double(duration.scale);
+    if (!std::isfinite(startSeconds) || !std::isfinite(durationSeconds) || !(durationSeconds > 0.0))
+        return;
+    const double loopStart = Clamp(startSeconds, 0.0, 3600.0);
+    const double loopDuration = Clamp(durationSeconds, 0.05, 120.0);
+    WriteSlider(params, kParamLoopStart, loopStart);
+    WriteSlider(params, kParamLoopDuration, loopDuration);
+    Log("loop from the work area: %.3f s for %.3f s", loopStart, loopDuration);
+}
+
+// ---- settings ----
+
+LayerSettings ReadDynamicsParams(PF_ParamDef* const params[])
+{
+    LayerSettings s;
+    Dynamics& d = s.dynamics;
+    d.inertia = SliderAt(params, kParamInertia, d.inertia);
+    d.strength = SliderAt(params, kParamStrength, d.strength);
+    d.damping = SliderAt(params, kParamDamping, d.damping);
+    d.mass = SliderAt(params, kParamMass, d.mass);
+    d.stretch = SliderAt(params, kParamStretch, d.stretch);
+    d.tipFalloff = SliderAt(params, kParamTipFalloff, d.tipFalloff);
+    d.maxBend = SliderAt(params, kParamMaxBend, d.maxBend);
+    d.gravityX = SliderAt(params, kParamGravityX, d.gravityX);
+    d.gravityY = SliderAt(params, kParamGravityY, d.gravityY);
+    d.windX = SliderAt(params, kParamWindX, d.windX);
+    d.windY = SliderAt(params, kParamWindY, d.windY);
+    d.turbulence = SliderAt(params, kParamTurbulence, d.turbulence);
+    d.turbulenceSize = SliderAt(params, kParamTurbulenceSize, d.turbulenceSize);
+    d.turbulenceSpeed = SliderAt(params, kParamTurbulenceSpeed, d.turbulenceSpeed);
+    d.randomSeed = RoundToInt32(SliderAt(params, kParamRandomSeed, d.randomSeed));
+    d.waveAmplitude = SliderAt(params, kParamWaveAmplitude, d.waveAmplitude);
+    d.waveFrequency = SliderAt(params, kParamWaveFrequency, d.waveFrequency);
+    d.waveDelay = SliderAt(params, kParamWaveDelay, d.waveDelay);
+    d.waveFalloff = SliderAt(params, kParamWaveFalloff, d.waveFalloff);
+    d.waveOffset = SliderAt(params, kParamWaveOffset, d.waveOffset);
+    d.quality = int32_t(std::clamp<A_long>(PopupAt(params, kParamQuality, 2), 1, 4) - 1);
+    d.waveTimeShift = 0.0;
+    s.mix = SliderAt(params, kParamPhysicsMix, 100.0) / 100.0;
+    s.overlapBehind = PopupAt(params, kParamOverlap, 1) == 2 ? 1 : 0;
+    s.showRig = CheckboxAt(params, kParamShowRig, 0) != 0;
+    s.loop = CheckboxAt(params, kParamLoop, 0) != 0;
+    s.loopStart = Clamp(SliderAt(params, kParamLoopStart, 0.0), 0.0, 3600.0);
+    s.loopDuration = Clamp(SliderAt(params, kParamLoopDuration, 2.0), 0.05, 120.0);
+    s.linked = false;
+    s.globalRank = -1;
+    s.reactionDelay = 0.0;
+    s.adjustMode = false;
+    return s;
+}
+
+int WriteDynamicsParams(PF_ParamDef* params[], const Dynamics& dynamics, int presetIndex)
+{
+    double values[9];
+    PhysicsValues(dynamics, values);
+    int written = 0;
+    for (int i = 0; i < 9; ++i) {
+        const int index = kPhysicsSliders[i];
+        if (!At(params, index) || !std::isfinite(values[i]) ||
+            !(std::fabs(values[i] - SliderAt(params, index, 0.0)) > kValueTolerance))
+            continue;
+        WriteSlider(params, index, values[i]);
+        ++written;
+    }
+    const A_long preset = presetIndex >= 1 && presetIndex < kDynamicsPresetCount ? presetIndex + 1 : 1;
+    if (At(params, kParamPreset) && PopupAt(params, kParamPreset, 0) != preset)
+        WritePopup(params, kParamPreset, preset);
+    return written;
+}
+
+bool ReadGlobalMirror(PF_ParamDef* const params[], double (&values)[kGlobalRowCount], int32_t& rank)
+{
+    if (CheckboxAt(params, kParamUseGlobalControls, 0) == 0)
+        return false;
+    const double r = SliderAt(params, kParamGlobalRank, -1.0);
+    if (!std::isfinite(r) || !(r > -0.5))
+        return false;
+    for (int row = 0; row < kGlobalRowCount; ++row)
+        values[row] = SliderAt(params, kParamGlobalMirror + row, kGlobalParamTable[row].defaultValue);
+    rank = RoundToInt32(std::min(r, 1000000.0));
+    return true;
+}
+
+}  // namespace zub
