@@ -1,6 +1,8 @@
 // Hand-built meshes for the deformation tests.
 #pragma once
 
+#include "mesh/mesh_query.h"
+#include "rig/rig.h"
 #include "sim/types.h"
 
 #include <cstdint>
@@ -48,6 +50,30 @@ inline GridMesh Concatenate(const GridMesh& a, const GridMesh& b)
     for (int i : b.triangles)
         m.triangles.push_back(i + offset);
     return m;
+}
+
+// The rig form of a mesh: float x, y pairs and int32 triples.
+inline Rig RigFromMesh(const GridMesh& m)
+{
+    Rig rig;
+    for (const Vec2& p : m.rest) {
+        rig.vertices.push_back(float(p.x));
+        rig.vertices.push_back(float(p.y));
+    }
+    rig.triangles.assign(m.triangles.begin(), m.triangles.end());
+    return rig;
+}
+
+// Appends a chain of pins at the given points, each bound to the mesh where
+// it lies (triangle -1 when it lies on none, which fails validation).
+inline void AddChain(Rig& rig, const std::vector<Vec2>& points)
+{
+    rig.chains.push_back({int32_t(rig.pins.size()), int32_t(points.size())});
+    for (const Vec2& p : points) {
+        float b[3] = {1.0f, 0.0f, 0.0f};
+        const int32_t t = LocatePointInMesh(rig.vertices, rig.triangles, float(p.x), float(p.y), b);
+        rig.pins.push_back({float(p.x), float(p.y), t, b[0], b[1], b[2]});
+    }
 }
 
 } // namespace zub::testing
