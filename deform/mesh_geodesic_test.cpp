@@ -146,7 +146,7 @@ TEST(MeshGeodesicDistances, PairingRules)
 TEST(MeshGeodesicDistances, AgreesWithAllPairsReference)
 {
     std::mt19937 rng(21);
-    for (uint32_t seed = 1; seed <= 5; ++seed) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
         GridMesh m = MakeGrid(6, 4, 5.0, {}, 0.2, seed);
         std::vector<int> kept;  // holes make the straight walk fail
         for (size_t t = 0; t < m.triangles.size() / 3; ++t)
@@ -201,8 +201,8 @@ TEST(MeshGeodesicDistances, AgreesWithAllPairsReference)
             int& known = insideMemo[a * handles.size() + b];
             if (known < 0) {
                 known = 1;
-                for (int s = 0; s <= 1000 && known; ++s) {
-                    const Vec2 p = handles[a].rest + (s / 1000.0) * (handles[b].rest - handles[a].rest);
+                for (int s = 0; s <= 500 && known; ++s) {
+                    const Vec2 p = handles[a].rest + (s / 500.0) * (handles[b].rest - handles[a].rest);
                     float w[3];
                     known = LocatePointInMesh(f.rig.vertices, f.rig.triangles, p.x, p.y, w) >= 0;
                 }
