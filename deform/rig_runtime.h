@@ -18,6 +18,7 @@
 // rig.joints (the tip joins).
 #pragma once
 
+#include "deform/mesh_pose.h"
 #include "deform/mesh_system.h"
 #include "rig/rig.h"
 #include "sim/types.h"
@@ -88,6 +89,32 @@ struct RigRuntime {
 
     // The per-frame operations (posing, rest pose, bounds) are declared
     // here as const members as they are built.
+
+    // Posing (deform/pose_frame.cpp); see deform/mesh_pose.h.
+    // The rig's own vertices and pins.
+    void RestPose(MeshPose& out) const;
+    // The mesh posed by chain points (one list per chain, or none), root
+    // poses (one per chain; shorter or empty is fine) and the physics mix
+    // `amount` (used within 0..1). False with `out` untouched when not
+    // ready; false with the rest pose when the result is not finite.
+    bool Deform(const std::vector<std::vector<Vec2>>* chainPoints, const std::vector<RootPose>& rootPoses,
+                double amount, MeshPose& out) const;
+    // The pose at the window's current time: root poses from the drives
+    // (one per chain or null, or none), chains simulated over the window,
+    // waves laid over them, then Deform.
+    bool PoseFrame(const Dynamics& dynamics, const MotionWindow& window, double amount, MeshPose& out,
+                   const std::vector<const RootDrive*>* drives) const;
+    // One target per handle, in handle order.
+    void GatherTargets(const std::vector<Vec2>& pins, const std::vector<RootPose>& rootPoses,
+                       std::vector<Vec2>& targets, const std::vector<double>* rootOnlyVertices) const;
+    // The targets, with handles close over the mesh kept within their limits.
+    void RelaxDistances(const std::vector<Vec2>& pins, const std::vector<RootPose>& rootPoses,
+                        std::vector<Vec2>& targets, const std::vector<double>* rootOnlyVertices) const;
+    // Per chain, the largest ratio of a segment's length to its rest length (at least 1).
+    void MaxStretchRatio(const std::vector<Vec2>& pins, std::vector<double>& ratios) const;
+    // Pulls mesh edges stretched far beyond their rest length back, in place;
+    // held vertices never move.
+    void LimitVertexPairs(std::vector<double>& vertices, double maxRatio) const;
 };
 
 // Always a runtime; not ready with its error text when the rig fails
