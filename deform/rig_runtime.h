@@ -115,6 +115,10 @@ struct RigRuntime {
     // Pulls mesh edges stretched far beyond their rest length back, in place;
     // held vertices never move.
     void LimitVertexPairs(std::vector<double>& vertices, double maxRatio) const;
+
+    // Bounds (render/geometry.cpp): the pixel box of the rest vertices under
+    // the layer-to-output affine, as render/geometry.h's TransformedBounds.
+    IRect RestBounds(const Affine2& toOutput) const;
 };
 
 // Always a runtime; not ready with its error text when the rig fails

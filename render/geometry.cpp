@@ -1,5 +1,7 @@
 #include "render/geometry.h"
 
+#include "deform/rig_runtime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -94,6 +96,17 @@ IRect TransformedBounds(std::span<const double> xy, const Affine2& m)
 IRect TransformedBounds(std::span<const float> xy, const Affine2& m)
 {
     return BoundsOf(xy, m);
+}
+
+IRect RigRuntime::RestBounds(const Affine2& toOutput) const
+{
+    return TransformedBounds(std::span<const float>(rig.vertices), toOutput);
+}
+
+IRect InputRectForOutput(const RigRuntime& runtime, std::span<const double> posed, const Affine2& toOutput,
+                         const IRect& output)
+{
+    return InputRectForMesh({runtime.rig.vertices, runtime.rig.triangles, posed}, toOutput, output);
 }
 
 IRect InputRectForMesh(const RasterMesh& mesh, const Affine2& m, const IRect& output)

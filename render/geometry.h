@@ -7,8 +7,8 @@
 // arguments. Boxes are grown by one pixel on each side so that the bilinear
 // taps and anti-aliased edges of the outermost pixels are inside; anything
 // outside +-kBoundsLimit pixels, NaN included, gives the empty rect, which
-// callers treat as nothing to render. Affine2::Invert (sim/types.h) is
-// defined here too.
+// callers treat as nothing to render. Affine2::Invert (sim/types.h) and
+// RigRuntime::RestBounds (deform/rig_runtime.h) are defined here too.
 #pragma once
 
 #include "sim/types.h"
@@ -17,6 +17,8 @@
 #include <span>
 
 namespace zub {
+
+struct RigRuntime;  // deform/rig_runtime.h
 
 // Boxes must lie strictly inside (-kBoundsLimit, kBoundsLimit) pixels.
 inline constexpr double kBoundsLimit = 10000000.0;
@@ -35,6 +37,12 @@ struct RasterMesh {
 IRect TransformedBounds(std::span<const double> xy, const Affine2& toOutput);
 // The same for float points (the rig's rest vertices), widened to doubles.
 IRect TransformedBounds(std::span<const float> xy, const Affine2& toOutput);
+
+// The input rectangle that output rectangle `output` needs, for the
+// runtime's rig posed at `posed` (x, y per rig vertex): InputRectForMesh
+// over the rig's rest vertices and triangles.
+IRect InputRectForOutput(const RigRuntime& runtime, std::span<const double> posed, const Affine2& toOutput,
+                         const IRect& output);
 
 // The input pixels that output rectangle `output` needs: the box, through
 // the same affine, of the rest triangles whose posed pixel box meets the

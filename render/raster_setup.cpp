@@ -1,6 +1,7 @@
 #include "render/raster_setup.h"
 
 #include "common/numeric.h"
+#include "deform/rig_runtime.h"
 #include "render/geometry.h"
 #include "render/zub_raster.h"
 
@@ -106,6 +107,13 @@ TileSpan PrepareTriangle(const RecordContext& ctx, size_t t, float* record)
 }
 
 } // namespace
+
+bool BuildRasterSetup(const RigRuntime& runtime, std::span<const double> posed, const Affine2& toOutput,
+                      int32_t originX, int32_t originY, const IRect& output, int32_t overlapMode, RasterSetup& out)
+{
+    return BuildRasterSetupFromMesh({runtime.rig.vertices, runtime.rig.triangles, posed}, toOutput, originX, originY,
+                                    output, overlapMode, out);
+}
 
 bool BuildRasterSetupFromMesh(const RasterMesh& mesh, const Affine2& toOutput, int32_t originX, int32_t originY,
                               const IRect& output, int32_t overlapMode, RasterSetup& out)

@@ -8,8 +8,9 @@
 // arithmetic is fixed here: the record is worked out in doubles and rounded
 // to float once, when stored. Built once per render call, read-only after.
 //
-// BuildRasterSetupFromMesh takes the mesh as plain arrays; it does not check
-// the rig, it only refuses to index outside the arrays it is given.
+// BuildRasterSetup reads a prepared rig; BuildRasterSetupFromMesh takes the
+// mesh as plain arrays and does not check it beyond refusing to index
+// outside the arrays it is given.
 #pragma once
 
 #include "render/geometry.h"
@@ -44,6 +45,14 @@ struct RasterSetup {
     std::vector<int32_t> binStart;  // tilesX * tilesY + 1 entries, binStart[0] = 0
     std::vector<int32_t> binList;   // triangle indices; a single 0 when none is binned
 };
+
+struct RigRuntime;  // deform/rig_runtime.h
+
+// The setup of the runtime's rig posed at `posed` (x, y per rig vertex,
+// layer pixels): BuildRasterSetupFromMesh over the rig's rest vertices and
+// triangles. `overlapMode`: kMovingPartsInFront or kMovingPartsBehind.
+bool BuildRasterSetup(const RigRuntime& runtime, std::span<const double> posed, const Affine2& toOutput,
+                      int32_t originX, int32_t originY, const IRect& output, int32_t overlapMode, RasterSetup& out);
 
 // Fills `out` for the output rectangle `output` (in the affine's pixel
 // space). `originX`, `originY`: where the input image's pixel (0, 0) lies in

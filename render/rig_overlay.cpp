@@ -1,6 +1,7 @@
 #include "render/rig_overlay.h"
 
 #include "common/numeric.h"
+#include "deform/rig_runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,6 +204,12 @@ void DrawRigOverlayOnPose(const Rig& rig, std::span<const double> vertices, std:
             DrawDiscAA(target, p.x, p.y, k == 0 ? kRootCentreRadius : kPinCentreRadius, colour, kCentreOpacity);
         }
     }
+}
+
+void DrawRigOverlay(const RigRuntime& runtime, const MeshPose& pose, const Affine2& toOutput, int32_t left,
+                    int32_t top, const ImageRef& target)
+{
+    DrawRigOverlayOnPose(runtime.rig, pose.vertices, pose.pins, toOutput, left, top, target);
 }
 
 } // namespace zub

@@ -21,6 +21,9 @@
 
 namespace zub {
 
+struct MeshPose;    // deform/mesh_pose.h
+struct RigRuntime;  // deform/rig_runtime.h
+
 // Red, green, blue from 0 to 1.
 struct OverlayColour {
     float r = 1.0f;
@@ -47,7 +50,14 @@ void DrawDiscAA(const ImageRef& target, double cx, double cy, double radius, Ove
 // nothing when the pixel is outside or the coverage is not above 0.
 void BlendPixelOver(const ImageRef& target, int32_t x, int32_t y, OverlayColour colour, double coverage);
 
-// The overlay of a rig in a pose given as plain arrays: `vertices` x, y per
+// The overlay of the runtime's rig in `pose`, mapped through the
+// layer-to-output affine into the target, whose pixel (0, 0) is output pixel
+// (left, top). Nothing is drawn unless the pose holds one position per rig
+// vertex and one per pin.
+void DrawRigOverlay(const RigRuntime& runtime, const MeshPose& pose, const Affine2& toOutput, int32_t left,
+                    int32_t top, const ImageRef& target);
+
+// The same for a rig in a pose given as plain arrays: `vertices` x, y per
 // rig vertex, `pins` one point per rig pin, both in layer pixels. Nothing is
 // drawn unless both sizes match the rig.
 void DrawRigOverlayOnPose(const Rig& rig, std::span<const double> vertices, std::span<const Vec2> pins,
