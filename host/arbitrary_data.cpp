@@ -93,6 +93,23 @@ std::vector<uint8_t> ReadBytes(const PF_HandleSuite2* suite, PF_Handle handle)
     return std::vector<uint8_t>(locked.get(), locked.get() + count);
 }
 
+// The value of a handle the host hands to the callback. A null or empty
+// handle is an empty value; a handle that is there but cannot be read is an
+// error, never an empty value: flattened, copied or compared as empty it
+// would lose the user's rig or links without a word.
+PF_Err ReadValue(const PF_HandleSuite2* suite, PF_Handle handle, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (!handle)
+        return PF_Err_NONE;
+    if (!suite->host_get_handle_size || !suite->host_lock_handle)
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (suite->host_get_handle_size(handle) == 0)
+        return PF_Err_NONE;
+    bytes = ReadBytes(suite, handle);
+    return bytes.empty() ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
+}
+
 std::vector<uint8_t> DefaultBytesFor(A_short arbId)
 {
     return arbId == kRigDataArbId ? DefaultRigBytes() : DefaultRootDataBytes();
@@ -270,12 +287,17 @@ PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra)
 
     case PF_Arbitrary_COPY_FUNC: {
         const auto& p = extra->u.copy_func_params;
-        return NewFromBytes(suite, ReadBytes(suite, p.src_arbH), p.dst_arbPH);
+        std::vector<uint8_t> bytes;
+        if (const PF_Err err = ReadValue(suite, p.src_arbH, bytes))
+            return err;
+        return NewFromBytes(suite, bytes, p.dst_arbPH);
     }
 
     case PF_Arbitrary_FLAT_SIZE_FUNC: {
         const auto& p = extra->u.flat_size_func_params;
-        const std::vector<uint8_t> bytes = ReadBytes(suite, p.arbH);
+        std::vector<uint8_t> bytes;
+        if (const PF_Err err = ReadValue(suite, p.arbH, bytes))
+            return err;
         if (!p.flat_data_sizePLu || bytes.size() > UINT32_MAX)
             return PF_Err_BAD_CALLBACK_PARAM;
         *p.flat_data_sizePLu = A_u_long(bytes.size());
@@ -284,7 +306,9 @@ PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra)
 
     case PF_Arbitrary_FLATTEN_FUNC: {
         const auto& p = extra->u.flatten_func_params;
-        const std::vector<uint8_t> bytes = ReadBytes(suite, p.arbH);
+        std::vector<uint8_t> bytes;
+        if (const PF_Err err = ReadValue(suite, p.arbH, bytes))
+            return err;
         if (bytes.size() > p.buf_sizeLu)
             return PF_Err_INTERNAL_STRUCT_DAMAGED;
         if (!bytes.empty()) {
@@ -304,15 +328,22 @@ PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra)
     case PF_Arbitrary_INTERP_FUNC: {
         // The parameters hold their value until the next keyframe.
         const auto& p = extra->u.interp_func_params;
-        return NewFromBytes(suite, ReadBytes(suite, p.left_arbH), p.interpPH);
+        std::vector<uint8_t> bytes;
+        if (const PF_Err err = ReadValue(suite, p.left_arbH, bytes))
+            return err;
+        return NewFromBytes(suite, bytes, p.interpPH);
     }
 
     case PF_Arbitrary_COMPARE_FUNC: {
         const auto& p = extra->u.compare_func_params;
         if (!p.compareP)
             return PF_Err_BAD_CALLBACK_PARAM;
-        const bool equal = ReadBytes(suite, p.a_arbH) == ReadBytes(suite, p.b_arbH);
-        *p.compareP = equal ? PF_ArbCompare_EQUAL : PF_ArbCompare_NOT_EQUAL;
+        std::vector<uint8_t> a, b;
+        if (const PF_Err err = ReadValue(suite, p.a_arbH, a))
+            return err;
+        if (const PF_Err err = ReadValue(suite, p.b_arbH, b))
+            return err;
+        *p.compareP = a == b ? PF_ArbCompare_EQUAL : PF_ArbCompare_NOT_EQUAL;
         return PF_Err_NONE;
     }
 

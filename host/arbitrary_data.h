@@ -100,7 +100,9 @@ RootData ReadRootData(const PF_InData* in_data, PF_Handle handle);
 // bytes do not decode.
 std::string ArbitraryKeyframeText(A_short arbId, const std::vector<uint8_t>& bytes);
 
-// ARBITRARY_CALLBACK for Rig Data and Root Data; any other id answers 0.
+// ARBITRARY_CALLBACK for Rig Data and Root Data; any other id answers 0. A
+// value handle that cannot be locked fails copy, flat size, flatten,
+// interpolate and compare with 4 rather than pass for an empty value.
 PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra);
 
 }  // namespace zub

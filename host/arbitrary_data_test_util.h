@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,46 @@ inline void ExpectArbitrarySelectors(PF_EffectMainPtr effectMain)
             EXPECT_EQ(result, row.expected);
         }
         run.ExpectClean(4);
+    }
+    {
+        SCOPED_TRACE("a value that cannot be locked is not read as an empty one");
+        ArbitraryRun run(effectMain);
+        PF_ArbitraryH value = run.host.NewHandle(rigBytes), other = run.host.NewHandle(rigBytes);
+        PF_ArbitraryH made = nullptr;
+        A_u_long size = 77;
+        std::vector<uint8_t> buffer(rigBytes.size(), 0xEE);
+        A_long compared = -1;
+        const struct {
+            const char* what;
+            A_long selector;
+            std::function<void()> fill;
+        } rows[] = {
+            {"copy", PF_Arbitrary_COPY_FUNC, [&] { run.extra.u.copy_func_params = {nullptr, value, &made}; }},
+            {"flat size", PF_Arbitrary_FLAT_SIZE_FUNC,
+             [&] { run.extra.u.flat_size_func_params = {nullptr, value, &size}; }},
+            {"flatten", PF_Arbitrary_FLATTEN_FUNC,
+             [&] { run.extra.u.flatten_func_params = {nullptr, value, A_u_long(buffer.size()), buffer.data()}; }},
+            {"interpolate", PF_Arbitrary_INTERP_FUNC,
+             [&] { run.extra.u.interp_func_params = {nullptr, value, other, 0.5, &made}; }},
+            {"compare", PF_Arbitrary_COMPARE_FUNC,
+             [&] { run.extra.u.compare_func_params = {nullptr, other, value, &compared}; }},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            row.fill();
+            // The compare reads `other` first: fail the lock of `value`.
+            run.host.FailCall("host_lock_handle", row.selector == PF_Arbitrary_COMPARE_FUNC ? 2 : 1, 1);
+            const size_t lines = run.temp.LogMessages().size();
+            EXPECT_EQ(run.Call(row.selector, kRigDataArbId), PF_Err_OUT_OF_MEMORY);
+            const std::vector<std::string> log = run.temp.LogMessages();
+            EXPECT_EQ(std::vector<std::string>(log.begin() + std::min(lines, log.size()), log.end()),
+                      std::vector<std::string>{"ARBITRARY_CALLBACK returned error 4"});
+        }
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(size, 77u);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(rigBytes.size(), 0xEE));
+        EXPECT_EQ(compared, -1);
+        run.ExpectClean(2);
     }
     {
         SCOPED_TRACE("print size and print");
