@@ -90,8 +90,11 @@ std::atomic<uint64_t> g_moduleEnd{0};
 
 long __stdcall CrashHandler(struct _EXCEPTION_POINTERS* info) noexcept
 {
-    // A fault under the log's lock would wait for that lock forever.
-    if (!info || !info->ExceptionRecord || InsideLog())
+    // Every exception of every thread of the host passes here first: decide
+    // on the code and the address alone, touching nothing else, before
+    // anything that may allocate (the thread-local flag is emulated and
+    // allocated on a thread's first use; the fault may lie in the heap).
+    if (!info || !info->ExceptionRecord)
         return EXCEPTION_CONTINUE_SEARCH;
     const EXCEPTION_RECORD& record = *info->ExceptionRecord;
     uint64_t params[2] = {0, 0};
@@ -99,9 +102,12 @@ long __stdcall CrashHandler(struct _EXCEPTION_POINTERS* info) noexcept
     for (uint32_t i = 0; i < count; ++i)
         params[i] = static_cast<uint64_t>(record.ExceptionInformation[i]);
     char line[200];
-    if (CrashLine(record.ExceptionCode, reinterpret_cast<uint64_t>(record.ExceptionAddress), params,
-                  record.NumberParameters, g_moduleBase.load(), g_moduleEnd.load(), CurrentCommand(), line,
-                  sizeof line))
+    if (!CrashLine(record.ExceptionCode, reinterpret_cast<uint64_t>(record.ExceptionAddress), params,
+                   record.NumberParameters, g_moduleBase.load(), g_moduleEnd.load(), CurrentCommand(), line,
+                   sizeof line))
+        return EXCEPTION_CONTINUE_SEARCH;
+    // A fault under the log's lock would wait for that lock forever.
+    if (!InsideLog())
         Log("%s", line);
     return EXCEPTION_CONTINUE_SEARCH;
 }
