@@ -431,8 +431,9 @@ inline void ExpectUserChangedParamTable(PF_EffectMainPtr effectMain)
         SetUpEffect e(effectMain);
         e.host.RefuseParam("Rig", PF_Param_BUTTON, 1);
         e.host.RefuseParam("Root Nulls", PF_Param_BUTTON, 1);
+        e.host.RefuseParam("Global Controls", PF_Param_BUTTON, 1);
         ASSERT_EQ(e.Setup(), PF_Err_NONE);
-        for (int index : {kParamEditRig, kParamRootNulls}) {
+        for (int index : {kParamEditRig, kParamRootNulls, kParamGlobalControls}) {
             e.Checkbox(index) = 1;
             EXPECT_EQ(e.Change(index), PF_Err_NONE);
             EXPECT_EQ(e.Checkbox(index), 0);

@@ -335,6 +335,13 @@ TEST_F(Aex, UnloadingLogsAndRemovesTheCrashLogger)
     ASSERT_TRUE(FreeLibrary(module_));
     module_ = nullptr;
     EXPECT_THAT(NewMessages(), ElementsAre("Corvintallish unloaded"));
+    // A handler left registered would now be called in unmapped code.
+    RunFaultingThread([] {
+        volatile uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 1;
+    });
+    EXPECT_TRUE(g_fault.seen);
+    EXPECT_THAT(NewMessages(), ElementsAre());
 }
 
 }  // namespace
