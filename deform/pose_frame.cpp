@@ -201,10 +201,12 @@ bool RigRuntime::Deform(const std::vector<std::vector<Vec2>>* chainPoints, const
         placePins(false, rootPins);
         RelaxDistances(rootPins, rootPoses, targets, nullptr);
         solve(rootOnly);
+        if (AllFinite(rootOnly))
+            LimitVertexPairs(rootOnly, 1.0);
+        // The edge limit squares edge vectors, which overflows for a mesh
+        // spread over an astronomical distance even when the solve did not.
         if (!AllFinite(rootOnly))
             rootOnly.clear();
-        else
-            LimitVertexPairs(rootOnly, 1.0);
     }
 
     RelaxDistances(out.pins, rootPoses, targets, rootOnly.empty() ? nullptr : &rootOnly);
@@ -231,6 +233,12 @@ bool RigRuntime::Deform(const std::vector<std::vector<Vec2>>* chainPoints, const
             out.vertices[2 * v + 1] = by + w * (out.vertices[2 * v + 1] - by);
         }
         LimitVertexPairs(out.vertices, r);
+    }
+    // Checked again after the edge limits and the blend, which can
+    // overflow where the solve's result was still finite.
+    if (!AllFinite(out.vertices)) {
+        RestPose(out);
+        return false;
     }
     return true;
 }

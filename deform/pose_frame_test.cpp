@@ -127,6 +127,25 @@ TEST(Deform, NotReadyAndNonFinite)
     holey[0][2] = {NAN, 3};
     EXPECT_TRUE(rt->Deform(&holey, {}, 1.0, out));
     EXPECT_EQ(out.pins[2], rest.pins[2]);
+
+    // One chain's root thrown an astronomical distance while the other
+    // stays: the solve is still finite, but the edges it stretches are not
+    // measurable. Rest pose and false, with and without painted weights.
+    for (bool painted : {false, true}) {
+        Rig two = RigFromMesh(MakeGrid(4, 12, 10.0));
+        AddChain(two, {{10, 5}, {10, 35}, {10, 65}, {10, 95}});
+        AddChain(two, {{30, 5}, {30, 35}, {30, 65}});
+        if (painted)
+            two.weights.assign(two.vertices.size() / 2, 0.5f);
+        const auto far = BuildRigRuntime(two);
+        ASSERT_TRUE(far->ready) << far->error;
+        MeshPose farRest, posed;
+        far->RestPose(farRest);
+        const std::vector<RootPose> thrown{{true, {10, 5}, 1e200, 0.0, 0.0}};
+        EXPECT_FALSE(far->Deform(painted ? &far->restChains : nullptr, thrown, 1.0, posed)) << painted;
+        EXPECT_EQ(posed.vertices, farRest.vertices) << painted;
+        EXPECT_EQ(posed.pins, farRest.pins) << painted;
+    }
 }
 
 TEST(Deform, PaintedWeightsBlendBetweenRootAndFullPose)
