@@ -305,6 +305,10 @@ const Shape kShapes[] = {
     {"l_shape", 30, 30, [](int x, int y) { return (x >= 3 && x < 10 && y >= 3 && y < 27) || (y >= 20 && y < 27 && x >= 3 && x < 26); },
      1, {20, 8}},
     {"thin_diagonal", 40, 40, [](int x, int y) { return x == y && x > 3 && x < 36; }, 1, {30, 8}},
+    // A two-cell gap: the rings 0.75 from each side leave it open, and no
+    // simplified edge may close it.
+    {"two_cell_gap", 34, 30, [](int x, int y) { return y >= 3 && y < 27 && x >= 2 && x < 32 && (x < 15 || x >= 17); }, 2,
+     {16, 15}},
     {"checker_patch", 24, 24, [](int x, int y) { return x >= 6 && x < 18 && y >= 6 && y < 18 && (x + y) % 2 == 0; }, 1},
 };
 

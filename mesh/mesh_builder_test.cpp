@@ -102,12 +102,45 @@ TEST(GenerateMeshTest, SquareOfSide100WithTarget100)
             const double offset = std::fmod(j, 2.0) != 0 ? s / 2 : 0.0;
             const double k = std::round((x - offset) / s);
             EXPECT_NEAR(x, k * s + offset, 1e-4);
+            // Lattice points closer than s / 2 to the outline are left out.
+            const double fromOutline = std::min(std::min(x - origin.x, origin.x + 100 - x),
+                                                std::min(y - origin.y, origin.y + 100 - y));
+            EXPECT_GE(fromOutline, s / 2 - 1e-4) << x << ", " << y;
         }
         EXPECT_GT(interior, 20);
         const int32_t T = int32_t(mesh.triangles.size() / 3);
         EXPECT_GE(T, 80);
         EXPECT_LE(T, 125);
     }
+}
+
+TEST(GenerateMeshTest, MissedTargetRunsOnceMoreWithACorrectedSpacing)
+{
+    // A 1000 x 10 strip leaves the lattice no room: its triangles come from
+    // the cuts of the two long sides alone, 2 (pieces - 1) + 4 vertices.
+    auto spacing = [](double target) {
+        const double a = 2.309 * 10000;
+        return 2 * a / (-1010 + std::sqrt(1010.0 * 1010 + 4 * a * target));
+    };
+    const Ring strip = Rect(0, 0, 1000, 10);
+
+    // Target 100: s = 21.06, 47 pieces, 94 triangles, within the margin.
+    EXPECT_EQ(std::lround(1000 / spacing(100)), 47);
+    BuiltMesh mesh;
+    ASSERT_TRUE(BuildMeshFromOutlines({strip}, Target(100), mesh));
+    EXPECT_EQ(mesh.vertices.size(), 2u * 96);
+    EXPECT_EQ(mesh.triangles.size(), 3u * 94);
+
+    // Target 200: s = 13.56, 74 pieces and 148 triangles, fewer than
+    // 0.8 * 200; the second attempt cuts at s * sqrt(148 / 200) instead.
+    const double first = spacing(200);
+    EXPECT_EQ(std::lround(1000 / first), 74);
+    const long pieces = std::lround(1000 / (first * std::sqrt(148.0 / 200)));
+    EXPECT_EQ(pieces, 86);
+    ASSERT_TRUE(BuildMeshFromOutlines({strip}, Target(200), mesh));
+    EXPECT_EQ(mesh.vertices.size(), 2u * size_t(2 * (pieces - 1) + 4));
+    EXPECT_EQ(mesh.triangles.size(), 3u * size_t(2 * (pieces - 1) + 2));
+    EXPECT_EQ(MeshProblem(mesh.vertices, mesh.triangles), "");
 }
 
 struct MeshFixture {
