@@ -201,6 +201,23 @@ TEST(MeshSystem, VertexOrderIsAPermutationWithANarrowEnvelope)
     EXPECT_EQ(s.a.values.size(), 4 * s.b.values.size() - size_t(n));  // two rows per position, twice as wide
 }
 
+TEST(MeshSystem, VertexOrderTieRules)
+{
+    // Neighbours: 0 {3 5 6 7}, 2 {3 4 6}, 3 {0 2 4 6 7 8}, 4 {2 3}, 5 {0 6},
+    // 6 {0 2 3 5}, 7 {0 3 8}, 8 {3 7}; vertex 1 is a part of its own.
+    // Search from 0: deepest are 2, 4, 8 (depth 2), and 4 wins on its lower
+    // degree; from 4 the deepest is 5. Cuthill-McKee from 5: 5, 0, 6 (equal
+    // degree, lower index first), 7 before 3 (lower degree), 2, 8, 4;
+    // reversed, then vertex 1.
+    const std::vector<int> triangles = {2, 6, 3, 2, 3, 4, 6, 5, 0, 6, 0, 3, 3, 0, 7, 3, 7, 8};
+    std::vector<Vec2> rest;
+    for (int v = 0; v < 9; ++v)
+        rest.push_back({double(v % 3), double(v / 3)});
+    MeshSystem s;
+    ASSERT_TRUE(s.Build(rest, triangles, {}, nullptr));
+    EXPECT_EQ(s.order, (std::vector<int32_t>{4, 8, 2, 3, 7, 6, 0, 5, 1}));
+}
+
 // The quadratic forms of the assembled matrices: A without its
 // regularisation is the similarity energy, zero exactly for rotations,
 // uniform scalings and translations of the rest mesh; B without it is the
@@ -337,6 +354,171 @@ TEST(MeshSystem, PartsWithoutWeightedConstraintsStayAtRest)
     ASSERT_TRUE(s.Build(both.rest, both.triangles, {}, nullptr));
     s.Solve(nullptr, out.data());
     EXPECT_EQ(out, both.rest);
+}
+
+// Dense Gaussian elimination with partial pivoting; h is n x n, row by row.
+std::vector<double> DenseSolve(std::vector<double> h, std::vector<double> b)
+{
+    const size_t n = b.size();
+    for (size_t c = 0; c < n; ++c) {
+        size_t p = c;
+        for (size_t r = c + 1; r < n; ++r)
+            if (std::fabs(h[r * n + c]) > std::fabs(h[p * n + c]))
+                p = r;
+        for (size_t k = 0; k < n; ++k)
+            std::swap(h[c * n + k], h[p * n + k]);
+        std::swap(b[c], b[p]);
+        for (size_t r = c + 1; r < n; ++r) {
+            const double f = h[r * n + c] / h[c * n + c];
+            for (size_t k = c; k < n; ++k)
+                h[r * n + k] -= f * h[c * n + k];
+            b[r] -= f * b[c];
+        }
+    }
+    std::vector<double> x(n);
+    for (size_t i = n; i-- > 0;) {
+        double s = b[i];
+        for (size_t k = i + 1; k < n; ++k)
+            s -= h[i * n + k] * x[k];
+        x[i] = s / h[i * n + i];
+    }
+    return x;
+}
+
+// The two steps written straight from their energies, on dense matrices in
+// vertex order: step one minimises the similarity residuals of every
+// triangle edge plus the constraints plus the pull to rest; each triangle
+// is then fitted with a rest-shaped triangle by least squares over its three
+// corners, scaled to its rest size, and step two matches every edge of
+// every triangle to its fitted edge.
+std::vector<Vec2> ReferenceSolve(const std::vector<Vec2>& rest, const std::vector<int>& tris,
+                                 const std::vector<MeshConstraint>& constraints, const std::vector<Vec2>& targets)
+{
+    const size_t n = rest.size(), t = tris.size() / 3;
+    const double lambda = kMeshRegularisation, scale = kMeshConstraintScale;
+    auto frame = [&](int j, int k, int w) {
+        const Vec2 e = rest[size_t(k)] - rest[size_t(j)], d = rest[size_t(w)] - rest[size_t(j)];
+        return Vec2{Dot(e, d) / Dot(e, e), Cross(e, d) / Dot(e, e)};
+    };
+    auto addRow = [](std::vector<double>& h, size_t m, const std::vector<std::pair<size_t, double>>& row) {
+        for (const auto& [i, a] : row)
+            for (const auto& [j, b] : row)
+                h[i * m + j] += a * b;
+    };
+
+    // Step one over (x0, y0, x1, y1, ...).
+    std::vector<double> h1(4 * n * n, 0.0), r1(2 * n, 0.0);
+    for (size_t v = 0; v < n; ++v) {
+        h1[(2 * v) * 2 * n + 2 * v] += lambda;
+        h1[(2 * v + 1) * 2 * n + 2 * v + 1] += lambda;
+        r1[2 * v] += lambda * rest[v].x;
+        r1[2 * v + 1] += lambda * rest[v].y;
+    }
+    for (size_t i = 0; i < t; ++i)
+        for (int e = 0; e < 3; ++e) {
+            const size_t j = size_t(tris[3 * i + size_t(e)]), k = size_t(tris[3 * i + size_t(e + 1) % 3]),
+                         w = size_t(tris[3 * i + size_t(e + 2) % 3]);
+            const Vec2 f = frame(int(j), int(k), int(w));
+            // r = p_w - p_j - x (p_k - p_j) - y R(p_k - p_j), R(a, b) = (-b, a)
+            addRow(h1, 2 * n, {{2 * w, 1.0}, {2 * j, -1.0 + f.x}, {2 * k, -f.x}, {2 * k + 1, f.y}, {2 * j + 1, -f.y}});
+            addRow(h1, 2 * n,
+                   {{2 * w + 1, 1.0}, {2 * j + 1, -1.0 + f.x}, {2 * k + 1, -f.x}, {2 * k, -f.y}, {2 * j, f.y}});
+        }
+    for (size_t c = 0; c < constraints.size(); ++c)
+        for (int axis = 0; axis < 2; ++axis) {
+            const double s = scale * constraints[c].stiffness;
+            std::vector<std::pair<size_t, double>> row;
+            for (int k = 0; k < 3; ++k) {
+                row.push_back({2 * size_t(constraints[c].vertices[k]) + size_t(axis), std::sqrt(s) * constraints[c].weights[k]});
+                r1[2 * size_t(constraints[c].vertices[k]) + size_t(axis)] +=
+                    s * constraints[c].weights[k] * (axis ? targets[c].y : targets[c].x);
+            }
+            addRow(h1, 2 * n, row);
+        }
+    const std::vector<double> u = DenseSolve(h1, r1);
+    auto point = [&](size_t v) { return Vec2{u[2 * v], u[2 * v + 1]}; };
+
+    // Step two, x and y apart over the same matrix.
+    std::vector<double> h2(n * n, 0.0), rx(n, 0.0), ry(n, 0.0);
+    for (size_t v = 0; v < n; ++v) {
+        h2[v * n + v] += lambda;
+        rx[v] += lambda * rest[v].x;
+        ry[v] += lambda * rest[v].y;
+    }
+    for (size_t i = 0; i < t; ++i) {
+        const int a = tris[3 * i], b = tris[3 * i + 1], c = tris[3 * i + 2];
+        const Vec2 f = frame(a, b, c);
+        // q2 = q0 + x (q1 - q0) + y R(q1 - q0), unknowns (q0x, q0y, q1x, q1y).
+        std::vector<double> h4(16, 0.0), r4(4, 0.0);
+        auto fitRow = [&](const std::vector<std::pair<size_t, double>>& row, double target) {
+            addRow(h4, 4, row);
+            for (const auto& [k, v] : row)
+                r4[k] += v * target;
+        };
+        fitRow({{0, 1.0}}, point(size_t(a)).x);
+        fitRow({{1, 1.0}}, point(size_t(a)).y);
+        fitRow({{2, 1.0}}, point(size_t(b)).x);
+        fitRow({{3, 1.0}}, point(size_t(b)).y);
+        fitRow({{0, 1.0 - f.x}, {1, f.y}, {2, f.x}, {3, -f.y}}, point(size_t(c)).x);
+        fitRow({{1, 1.0 - f.x}, {0, -f.y}, {3, f.x}, {2, f.y}}, point(size_t(c)).y);
+        const std::vector<double> q = DenseSolve(h4, r4);
+        const Vec2 q0{q[0], q[1]}, q1{q[2], q[3]};
+        const Vec2 e = q1 - q0;
+        const Vec2 q2 = q0 + f.x * e + f.y * Vec2{-e.y, e.x};
+        const double s = std::sqrt(Dot(rest[size_t(b)] - rest[size_t(a)], rest[size_t(b)] - rest[size_t(a)])) /
+                         std::sqrt(Dot(e, e));
+        const Vec2 qs[3] = {q0, q1, q2};
+        const size_t idx[3] = {size_t(a), size_t(b), size_t(c)};
+        for (int k = 0; k < 3; ++k) {
+            const size_t from = idx[k], to = idx[(k + 1) % 3];
+            const Vec2 g = s * (qs[(k + 1) % 3] - qs[k]);
+            addRow(h2, n, {{to, 1.0}, {from, -1.0}});
+            rx[to] += g.x;
+            rx[from] -= g.x;
+            ry[to] += g.y;
+            ry[from] -= g.y;
+        }
+    }
+    for (size_t c = 0; c < constraints.size(); ++c) {
+        const double s = scale * constraints[c].stiffness;
+        std::vector<std::pair<size_t, double>> row;
+        for (int k = 0; k < 3; ++k) {
+            const size_t v = size_t(constraints[c].vertices[k]);
+            row.push_back({v, std::sqrt(s) * constraints[c].weights[k]});
+            rx[v] += s * constraints[c].weights[k] * targets[c].x;
+            ry[v] += s * constraints[c].weights[k] * targets[c].y;
+        }
+        addRow(h2, n, row);
+    }
+    const std::vector<double> x = DenseSolve(h2, rx), y = DenseSolve(h2, ry);
+    std::vector<Vec2> out(n);
+    for (size_t v = 0; v < n; ++v)
+        out[v] = {x[v], y[v]};
+    return out;
+}
+
+TEST(MeshSystem, SolveMatchesDenseReferenceOnBentTargets)
+{
+    // Targets far from any similarity of the rest mesh: stretched, sheared
+    // and bent, so the fit, the rescaling and the edge matching all count.
+    const Pinned p = PinnedGrid();
+    MeshSystem s;
+    ASSERT_TRUE(s.Build(p.mesh.rest, p.mesh.triangles, p.constraints, nullptr));
+    std::vector<Vec2> targets;
+    for (const MeshConstraint& c : p.constraints) {
+        const Vec2 r = WeightedRest(c, p.mesh.rest);
+        targets.push_back({1.6 * r.x + 0.3 * r.y - 5.0, r.y + 0.02 * (r.x - 30.0) * (r.x - 30.0)});
+    }
+    std::vector<Vec2> out(p.mesh.rest.size());
+    s.Solve(targets.data(), out.data());
+    const std::vector<Vec2> want = ReferenceSolve(p.mesh.rest, p.mesh.triangles, p.constraints, targets);
+    double moved = 0.0;
+    for (size_t v = 0; v < out.size(); ++v) {
+        EXPECT_NEAR(out[v].x, want[v].x, 1e-6) << "vertex " << v;
+        EXPECT_NEAR(out[v].y, want[v].y, 1e-6) << "vertex " << v;
+        moved = std::max(moved, std::fabs(want[v].x - p.mesh.rest[v].x));
+    }
+    EXPECT_GT(moved, 5.0);
 }
 
 TEST(MeshSystem, SlotsNamingOneVertexActAsOneSlot)
