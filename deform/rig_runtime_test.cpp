@@ -313,6 +313,53 @@ TEST(BuildRigRuntime, DistanceLimitsFollowTheMesh)
     EXPECT_EQ(across(*split), 0);
 }
 
+TEST(BuildRigRuntime, DistanceLimitsSkipPairsTheChainKeepsApart)
+{
+    // A hairpin chain on 4-pixel cells (median 4, reach 16): its tip comes
+    // back 8 pixels below its root, far along the chain but near over the
+    // mesh, so the two arms are limited against each other; neighbours
+    // along the chain are already kept apart by the chain itself.
+    Rig rig = RigFromMesh(MakeGrid(16, 6, 4.0));
+    AddChain(rig, {{6, 6}, {58, 6}, {58, 14}, {6, 14}});
+    const auto rt = BuildRigRuntime(rig);
+    ASSERT_TRUE(rt->ready) << rt->error;
+
+    // Rest distance from the root along the chain: pins by their segments,
+    // samples t of the way along theirs.
+    const std::vector<Vec2>& chain = rt->restChains[0];
+    std::vector<double> pinArc = {0.0};
+    for (size_t k = 1; k < chain.size(); ++k)
+        pinArc.push_back(pinArc.back() + std::sqrt(Dot(chain[k] - chain[k - 1], chain[k] - chain[k - 1])));
+    const size_t firstSample = rig.pins.size() + rt->rootVertexChains.size();
+    auto arc = [&](int32_t h) {
+        if (size_t(h) < rig.pins.size())
+            return pinArc[size_t(h)];
+        const ChainSample& s = rt->samples[size_t(h) - firstSample];
+        return pinArc[size_t(s.segment)] + s.t * (pinArc[size_t(s.segment) + 1] - pinArc[size_t(s.segment)]);
+    };
+    auto sameChain = [&](const HandleLimit& l) {
+        return rt->handleChains[size_t(l.a)] == 0 && rt->handleChains[size_t(l.b)] == 0;
+    };
+
+    int acrossTheBend = 0;
+    for (const HandleLimit& l : rt->distanceLimits) {
+        EXPECT_FALSE((l.a == 1 && l.b == 2) || (l.a == 2 && l.b == 1));  // 8 apart both ways
+        if (!sameChain(l))
+            continue;
+        EXPECT_LT(2.0 * l.distance + 1e-6, std::fabs(arc(l.a) - arc(l.b))) << l.a << ", " << l.b;
+        acrossTheBend += arc(l.a) < 56.0 != arc(l.b) < 56.0;
+    }
+    EXPECT_GT(acrossTheBend, 4);
+    // The tip against the rigid root: 8 over the mesh, 112 along the chain.
+    bool tipToRoot = false;
+    for (const HandleLimit& l : rt->distanceLimits)
+        if (l.a == 3 && l.b == 0) {
+            tipToRoot = true;
+            EXPECT_NEAR(l.distance, 8.0f, 1e-5f);
+        }
+    EXPECT_TRUE(tipToRoot);
+}
+
 TEST(MedianEdgeLength, UpperMedianOfEveryTriangleEdge)
 {
     EXPECT_EQ(MedianEdgeLength(Rig{}), 10.0);
