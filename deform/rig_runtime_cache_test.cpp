@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <new>
 #include <thread>
@@ -89,6 +90,62 @@ TEST(RigRuntimeCache, DifferentKeysPrepareAtTheSameTime)
     a.join();
     b.join();
     EXPECT_EQ(overlapped.load(), 2);
+}
+
+TEST(RigRuntimeCache, PreparationDroppedMidwayStillReachesItsWaiters)
+{
+    // While one caller prepares a key and another waits for it, the cache
+    // drops the entry (cleared, or evicted by eight newer keys). Both
+    // callers still receive the one runtime; it is not cached, so the key
+    // is prepared anew afterwards. The waiter must have found the entry
+    // before it was dropped; a run where it came too late (and so prepared
+    // the key itself) proves nothing and is repeated with a new key.
+    const Rig anchor = Anchor();
+    for (const bool evict : {false, true}) {
+        SCOPED_TRACE(evict ? "evicted" : "cleared");
+        bool ordered = false;
+        for (unsigned long long attempt = 0; attempt < 5 && !ordered; ++attempt) {
+            ClearRigRuntimeCache();
+            const unsigned long long key = 9000 + 100 * evict + attempt;
+            std::promise<void> open;
+            std::shared_future<void> gate = open.get_future().share();
+            std::atomic<int> calls{0};
+            std::atomic<bool> started{false};
+            auto loader = [&](Rig& rig) {
+                ++calls;
+                started = true;
+                gate.wait();
+                rig = anchor;
+                return true;
+            };
+            std::shared_ptr<const RigRuntime> preparer, waiter;
+            std::thread first([&] { preparer = AcquireRigRuntimeByKey(key, loader); });
+            while (!started)
+                std::this_thread::yield();
+            std::thread second([&] { waiter = AcquireRigRuntimeByKey(key, loader); });
+            std::this_thread::sleep_for(20ms);
+            if (evict) {
+                Loaders newer;
+                for (unsigned long long k = 1; k <= 8; ++k)
+                    newer.Acquire(key + 1000 * k);
+            } else {
+                ClearRigRuntimeCache();
+            }
+            open.set_value();
+            first.join();
+            second.join();
+            if (calls.load() != 1)
+                continue;
+            ordered = true;
+            ASSERT_NE(preparer, nullptr);
+            EXPECT_TRUE(preparer->ready) << preparer->error;
+            EXPECT_EQ(waiter, preparer);
+            Loaders again;
+            EXPECT_NE(again.Acquire(key), preparer);
+            EXPECT_EQ(again.calls[key], 1);
+        }
+        EXPECT_TRUE(ordered);
+    }
 }
 
 TEST(RigRuntimeCache, LeastRecentlyUsedIsEvicted)
