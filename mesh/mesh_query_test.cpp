@@ -212,6 +212,15 @@ TEST(TransferWeights, NearestVertexFallbacks)
     EXPECT_FLOAT_EQ(got[0], 0.1f);  // nearest is vertex 8 at (2, 2)
     EXPECT_FLOAT_EQ(got[1], 1.0f);
 
+    // Just outside an edge, inside the box: within 1e-4 of the triangle's
+    // barycentric range the blend holds; farther out the nearest vertex
+    // (here the lone vertex at (1, 1)) takes over.
+    const std::vector<float> corner = {0, 0, 1, 0, 0, 1, 1, 1};
+    const std::vector<float> beside =
+        TransferWeights(corner, {0, 1, 2}, {0, 1, 0, 0.25f}, {0.500025f, 0.500025f, 0.50025f, 0.50025f});
+    EXPECT_FLOAT_EQ(beside[0], 0.5f);
+    EXPECT_FLOAT_EQ(beside[1], 0.25f);
+
     // A triangle naming a vertex that is not there is never read.
     const std::vector<float> tri = {0, 0, 1, 0, 0, 1};
     EXPECT_EQ(TransferWeights(tri, {0, 1, 5, 0, 1, 2}, {0, 1, 1}, {0.5f, 0.25f}), (std::vector<float>{0.75f}));
