@@ -124,6 +124,30 @@ TEST(BuildRigRuntime, SampleHandles)
     EXPECT_DOUBLE_EQ(rt2->samples[0].t, 1.0 / 7.0);
 }
 
+TEST(BuildRigRuntime, SampleSpacingIsTheLargerOfOneAndAHalfEdgesAndSixPixels)
+{
+    struct Case {
+        const char* name;
+        double cell;     // the median edge of the grid
+        double length;   // of the chain's one segment
+        size_t samples;
+    };
+    const Case cases[] = {
+        {"large_cells_space_by_edges", 10.0, 44.0, 2},  // spacing 15
+        {"small_cells_space_by_six", 2.0, 20.0, 3},     // spacing 6, not 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig = RigFromMesh(MakeGrid(int(std::ceil((c.length + 4.0 * c.cell) / c.cell)), 3, c.cell));
+        const double y = 1.5 * c.cell;
+        AddChain(rig, {{0.5 * c.cell, y}, {0.5 * c.cell + c.length, y}});
+        ASSERT_DOUBLE_EQ(MedianEdgeLength(rig), c.cell);
+        const auto rt = BuildRigRuntime(rig);
+        ASSERT_TRUE(rt->ready) << rt->error;
+        EXPECT_EQ(rt->samples.size(), c.samples);
+    }
+}
+
 TEST(BuildRigRuntime, WeightHandles)
 {
     Rig rig = RigFromMesh(MakeGrid(4, 4, 10.0));  // 25 vertices, median 10
