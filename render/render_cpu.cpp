@@ -91,7 +91,8 @@ void RenderBand(const RasterSetup& setup, bool covered, const ImageRef& src, int
     using DC = typename D::Channel;
     using SC = typename S::Channel;
     const int32_t yBegin = band * kRasterTileSize;
-    const int32_t yEnd = std::min(yBegin + kRasterTileSize, dst.height);
+    // The last band of a destination close to 2^31 rows must not overflow.
+    const int32_t yEnd = yBegin + std::min(kRasterTileSize, dst.height - yBegin);
     const int32_t columns = covered ? std::min(setup.width, dst.width) : 0;
     const float* tri = setup.tri.data();
     const int32_t* binList = setup.binList.data();

@@ -200,6 +200,31 @@ TEST(RenderMeshCPU, NothingToDoRunsNoBody)
     RenderMeshCPU(RasterSetup{}, src.ref, dst.ref, nullptr);  // no parallel-for: runs serially
 }
 
+TEST(RenderMeshCPU, LastBandOfTheTallestDestination)
+{
+    // INT32_MAX rows that all share one row of memory; only the last band
+    // runs. Its rows lie beyond the setup, so they are cleared.
+    const RasterSetup s = MakeSetup(GridMesh(1, 1, 16.0f), {0, 0, 2, 2});
+    TestImage src(2, 2, 8);
+    FillRandom(src, 5);
+    TestImage row(2, 1, 8);
+    for (auto& b : row.bytes)
+        b = 0xAB;
+    ImageRef tall = row.ref;
+    tall.height = INT32_MAX;
+    tall.rowBytes = 0;
+    int32_t bands = 0;
+    const ParallelFor lastOnly = [&](int32_t n, const std::function<void(int32_t)>& body) {
+        bands = n;
+        body(n - 1);
+    };
+    RenderMeshCPU(s, src.ref, tall, lastOnly);
+    EXPECT_EQ(bands, 134217728);
+    for (int32_t x = 0; x < 2; ++x)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(row.Get(x, 0, k), 0.0) << x << " channel " << k;
+}
+
 // Convert an A, R, G, B float image to B, G, R, A floats with its pitch.
 std::vector<float> ToBGRA(const TestImage& img, int32_t pitch)
 {
