@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,19 +77,28 @@ TEST(ThreadParallelFor, UsesSeveralThreadsAndJoinsThem)
 TEST(ThreadParallelFor, ExceptionsReachTheCaller)
 {
     for (int32_t cap : {1, 4}) {
-        std::atomic<int> finished{0};
+        std::vector<std::atomic<int>> runs(200);
         bool caught = false;
         try {
             ThreadParallelFor(cap)(200, [&](int32_t i) {
+                runs[size_t(i)].fetch_add(1);
                 if (i == 17)
                     throw std::runtime_error("body 17");
-                finished.fetch_add(1);
             });
         } catch (const std::runtime_error& e) {
             caught = std::string(e.what()) == "body 17";
         }
         EXPECT_TRUE(caught) << "cap " << cap;
-        EXPECT_LT(finished.load(), 200);
+        int ran = 0;
+        for (const std::atomic<int>& r : runs) {
+            EXPECT_LE(r.load(), 1) << "cap " << cap;
+            ran += r.load();
+        }
+        // On the caller alone the failing body is the last one run (with
+        // workers, how many others started first is not fixed).
+        if (cap == 1) {
+            EXPECT_EQ(ran, 18);
+        }
         // The object stays usable after a failed call.
         std::atomic<int> count{0};
         ThreadParallelFor(cap)(10, [&](int32_t) { count.fetch_add(1); });
