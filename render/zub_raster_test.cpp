@@ -19,6 +19,38 @@ TEST(ZubRaster, Constants)
     EXPECT_EQ(ZUB_EPS, 1.0e-4f);
 }
 
+// A record whose weights are l1 = X and l2 = Y: the unit triangle.
+TEST(ZubPick, CoversPointsUpToEpsOutside)
+{
+    float tri[ZUB_TRI] = {};
+    tri[0] = 1.0f;   // l1 = X
+    tri[4] = 1.0f;   // l2 = Y
+    tri[6] = 1.0f;   // u = X + 3
+    tri[8] = 3.0f;
+    tri[10] = 1.0f;  // v = Y - 2
+    tri[11] = -2.0f;
+    const int list[] = {0};
+    struct Case {
+        float X, Y;
+        int picked;
+    };
+    const Case cases[] = {
+        {0.25f, 0.25f, 0},
+        {-ZUB_EPS, 0.5f, 0},           // l1 exactly -ZUB_EPS: still covered
+        {0.5f, -0.5e-4f, 0},           // l2 just below 0
+        {0.5f, 0.5f + 0.5e-4f, 0},     // l0 just below 0
+        {-2.0e-4f, 0.5f, -1},          // beyond the margin
+        {0.5f, -2.0e-4f, -1},
+        {0.5f, 0.5f + 2.0e-4f, -1},
+    };
+    for (const Case& c : cases) {
+        float ru = -7.0f, rv = -7.0f;
+        EXPECT_EQ(zub_pick(tri, list, 0, 1, c.X, c.Y, &ru, &rv), c.picked) << c.X << " " << c.Y;
+        EXPECT_EQ(ru, c.picked < 0 ? -7.0f : c.X + 3.0f);
+        EXPECT_EQ(rv, c.picked < 0 ? -7.0f : c.Y - 2.0f);
+    }
+}
+
 TEST(ZubBilinear, Taps)
 {
     struct Case {
@@ -66,7 +98,12 @@ TEST(KernelTexts, PtxTargetsSm50WithoutFusedMultiplyAdd)
     EXPECT_NE(ptx.find(".target sm_50"), std::string::npos);
     EXPECT_NE(ptx.find(".address_size 64"), std::string::npos);
     EXPECT_NE(ptx.find(".entry zub_render_bgra("), std::string::npos);
+    // Nothing the CPU build does not do: no fused multiply-add, no flushing
+    // of denormals, no approximate division or reciprocal.
     EXPECT_EQ(ptx.find("fma."), std::string::npos);
+    EXPECT_EQ(ptx.find(".ftz"), std::string::npos);
+    EXPECT_EQ(ptx.find(".approx"), std::string::npos);
+    EXPECT_EQ(ptx.find("div.full"), std::string::npos);
     // Twelve parameters, the last one numbered 11.
     EXPECT_NE(ptx.find("zub_render_bgra_param_11"), std::string::npos);
     EXPECT_EQ(ptx.find("zub_render_bgra_param_12"), std::string::npos);
