@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Everything `make demo` does: set-up, both presets, and the main job as far
-# as it stands: the plug-in core built natively and for Windows.
+# as it stands: the plug-in built for Windows, and a short clip rendered
+# natively through the whole core (trace, rig, simulation, posing, CPU
+# render, rig overlay) into build/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/bootstrap.sh
@@ -10,6 +12,7 @@ for preset in linux win64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 echo
-echo "Built:"
-find build/linux build/win64 \( -path '*/googletest' -o -path '*/wineprefix' -o -path '*/CMakeFiles' \) -prune \
-  -o -type f \( -name '*.aex' -o -name '*.a' -o -name '*.exe' -o -name '*_tests' \) -print | sort
+find build/win64/plugins -name '*.aex' -printf 'Plug-in: %p\n' | sort
+echo
+rm -f build/demo/*.ppm
+build/linux/tools/demo_clip build/demo
