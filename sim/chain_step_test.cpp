@@ -240,6 +240,46 @@ TEST(StepFrame, FastRootIsCarried)
     EXPECT_LT(Length(s.position[4] - s.previous[4]), 2.0 * 25.0 * chain * sim.solver.constants.dt);
 }
 
+TEST(StepFrame, FastTurnIsCarriedAboutItsAxis)
+{
+    // A chain lying along the layer's x axis, left to itself (no spring,
+    // Inertia 100), two sub-steps a frame at 30 fps. The layer turns about
+    // the chain's root in one frame by more than 25 radians per second
+    // allows; the excess of each sub-step turns the chain rigidly.
+    auto run = [](int32_t dims, const Affine3& to) {
+        Sim sim;
+        sim.dyn = Still();
+        sim.dyn.inertia = 100.0;
+        sim.dyn.strength = 0.0;
+        sim.dyn.maxBend = 180.0;
+        sim.dims = dims;
+        sim.points = {{0, 0}, {50, 0}, {100, 0}};
+        sim.Reset(Affine3{});
+        sim.Step(Affine3{});  // the first step, with nothing moving
+        EXPECT_EQ(sim.solver.params.subSteps, 2);
+        sim.Step(to);
+        return sim.solver.state.position[2];
+    };
+    const double excess = 1.0 - 25.0 / 60.0;  // per sub-step, for a turn of 2 radians
+    for (int32_t dims : {2, 3})
+        for (double sign : {1.0, -1.0}) {
+            Affine3 spun;
+            spun.m00 = spun.m11 = std::cos(2.0);
+            spun.m10 = sign * std::sin(2.0);
+            spun.m01 = -spun.m10;
+            const Vec3 tip = run(dims, spun);
+            EXPECT_NEAR(std::atan2(tip.y, tip.x), sign * 2.0 * excess, 1e-9) << dims << " " << sign;
+        }
+
+    // A 3D layer turned half round its vertical axis (the axis of the
+    // frame change found from the half turn itself): the chain turns through
+    // depth with the layer's plane, which holds it, and never leaves its row.
+    const Vec3 tip = run(3, TurnY(kPi, 0.0, 0.0, 0.0));
+    EXPECT_NEAR(tip.x, -100.0, 1e-9);
+    EXPECT_NEAR(tip.y, 0.0, 1e-9);
+    EXPECT_NEAR(tip.z, 0.0, 1e-9);
+}
+
 TEST(StepFrame, FirstStepMovesWithTheRoot)
 {
     // A chain marked for its first step moves off with its root's speed.
