@@ -292,6 +292,100 @@ TEST(StepFrame, FirstStepMovesWithTheRoot)
     EXPECT_GT(sim.solver.state.position[4].x, kChain[4].x + 30.0 + 5.0);
 }
 
+// The prediction and the solve's coefficients of one sub-step, written out
+// from their definitions beside the solver's own, for random states in the
+// flat plane and in a tilted one.
+TEST(Substep, PredictionAndCoefficientsFollowTheirDefinitions)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> U(-1.0, 1.0);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int32_t dims = trial % 2 ? 3 : 2;
+        Sim sim;
+        sim.dims = dims;
+        sim.dyn.strength = 50.0;
+        sim.dyn.tipFalloff = 40.0;
+        sim.dyn.damping = 30.0;
+        sim.dyn.mass = 2.5;
+        sim.dyn.maxBend = 40.0;
+        sim.dyn.stretch = trial % 4 < 2 ? 0.0 : 30.0;
+        sim.dyn.gravityX = 3.0;
+        sim.dyn.gravityY = 12.0;
+        sim.dyn.windX = -7.0;
+        sim.dyn.windY = 2.0;
+        sim.dyn.turbulence = trial % 3 ? 25.0 : 0.0;
+        sim.dyn.turbulenceSize = 40.0;
+        const Affine3 a = dims == 3 ? TurnY(0.6) : Translate(100, 80);
+        sim.Reset(a);
+        ChainSolver& s = sim.solver;
+        const int n = s.n;
+        const Vec3 o = s.state.position[0];
+        const Vec3 A = dims == 3 ? s.state.previousFrame.r0 : Vec3{1, 0, 0};
+        const Vec3 B = dims == 3 ? s.state.previousFrame.r1 : Vec3{0, 1, 0};
+        for (int i = 1; i < n; ++i) {
+            const Vec3 jitter = A * (6 * U(rng)) + B * (6 * U(rng));
+            s.state.position[size_t(i)] = s.state.position[size_t(i)] + jitter;
+            s.state.previous[size_t(i)] = s.state.position[size_t(i)] + A * U(rng) + B * U(rng);
+            s.work.referenceLength[size_t(i)] = s.state.restLength[size_t(i)] * (1.0 + 0.1 * U(rng));
+        }
+        const Vec3 p = o + A * U(rng) + B * U(rng);  // the carried root
+        const double time = 0.7;
+        const std::vector<Vec3> pos = s.state.position, prev = s.state.previous;
+
+        auto plane = [&](Vec3 v) { return dims == 3 ? Vec2{Dot(A, v), Dot(B, v)} : Vec2{v.x, v.y}; };
+        const double dt = s.constants.dt, h = dt * dt, g = 1.0 / 2.5;
+        std::vector<Vec2> x(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+        x[0] = plane(p - o);
+        for (int i = 1; i < n; ++i) {
+            const size_t k = size_t(i);
+            x[k] = plane(pos[k] - o);
+            const Vec2 acc = plane(s.params.gravity) + plane(s.params.wind) * g +
+                             plane(TurbulenceAt(s, pos[k], time)) * g;
+            const Vec2 rest = plane(s.work.restPlace[k] - o);
+            const double r = s.constants.retention[k], spring = 0.4 * s.constants.spring[k];
+            want[k] = x[k] + (x[k] - plane(prev[k] - o)) * r + ((rest - x[k]) * spring + acc) * h;
+        }
+        struct Coefficients { double offset, bend, bendHold, rel, relHold; };
+        std::vector<Coefficients> coefficients(static_cast<size_t>(n));
+        for (int i = 1; i < n; ++i) {
+            const size_t k = size_t(i);
+            const double l = s.state.restLength[k];
+            const Vec2 restSeg = plane(s.work.placedSegment[k]);
+            const Vec2 restDir = restSeg * (1.0 / Length(restSeg));
+            const Vec2 now = x[k] - x[k - 1];
+            const double K = Length(now);
+            const double turn = std::atan2(Cross(restDir, now * (1.0 / K)), Dot(restDir, now * (1.0 / K)));
+            // The segment's angular spring turns its end one way and its start the other.
+            const Vec2 push = Vec2{-now.y, now.x} * (-0.6 * s.constants.spring[k] * turn * l * l / K * h / K);
+            want[k] = want[k] + push;
+            if (i > 1)
+                want[k - 1] = want[k - 1] - push;
+            const double ci = double(n - i) * l * l;
+            Coefficients& c = coefficients[k];
+            c = {K - s.work.referenceLength[k], 6400.0 * h * ci, 112.0 * dt * ci, 0.0, 0.0};
+            if (i > 1) {
+                const double lp = s.state.restLength[k - 1], cp = double(n - i + 1) * lp * lp;
+                c.rel = 6400.0 * h * ci * cp / (cp + ci);
+                c.relHold = 112.0 * dt * ci * cp / (cp + ci);
+            }
+        }
+
+        s.Substep(p, o, o, A, B, time);
+        for (int i = 1; i < n; ++i) {
+            const size_t k = size_t(i);
+            const double scale = 1.0 + Length(want[k]);
+            EXPECT_NEAR(s.work.predicted[k].x, want[k].x, 1e-12 * scale) << trial << " node " << i;
+            EXPECT_NEAR(s.work.predicted[k].y, want[k].y, 1e-12 * scale) << trial << " node " << i;
+            const Coefficients& c = coefficients[k];
+            EXPECT_NEAR(s.work.lengthOffset[k], c.offset, 1e-12 * s.state.restLength[k]) << trial << " " << i;
+            EXPECT_NEAR(s.work.bendStiffness[k], c.bend, 1e-12 * c.bend) << trial << " " << i;
+            EXPECT_NEAR(s.work.bendHoldK[k], c.bendHold, 1e-12 * c.bendHold) << trial << " " << i;
+            EXPECT_NEAR(s.work.relStiffness[k], c.rel, 1e-12 * c.rel) << trial << " " << i;
+            EXPECT_NEAR(s.work.relHoldK[k], c.relHold, 1e-12 * c.relHold) << trial << " " << i;
+        }
+    }
+}
+
 TEST(Substep, HeldFarEndIsPulledToItsTarget)
 {
     Sim sim;
