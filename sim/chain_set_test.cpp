@@ -197,12 +197,46 @@ TEST(ChainSet, JoinedPairKeepsBothRootsAndItsTipOffsets)
         const Vec2 mid = set.chains[0].junctionRest;
         EXPECT_NEAR(Length(out[0][3] - junction), Length(rest[0][3] - mid), 1e-9) << f;
         EXPECT_NEAR(Length(out[1][2] - junction), Length(rest[1][2] - mid), 1e-9) << f;
+        // Each tip's offset turns with the segment on its own side.
+        auto node = [&](size_t k) { return Vec2{s.state.position[k].x, s.state.position[k].y} - shift; };
+        auto angle = [](Vec2 a, Vec2 b) { return std::atan2(Cross(a, b), Dot(a, b)); };
+        EXPECT_NEAR(angle(node(3) - node(2), out[0][3] - junction), angle(set.chains[0].restIn, rest[0][3] - mid),
+                    1e-9) << f;
+        EXPECT_NEAR(angle(node(4) - node(3), out[1][2] - junction), angle(set.chains[0].restOut, rest[1][2] - mid),
+                    1e-9) << f;
         // The far node is held at the partner's root.
         const Vec3 far = s.state.position[5];
         EXPECT_LT(Length(Vec2{far.x, far.y} - shift - rest[1][0]), 0.5) << f;
     }
     EXPECT_EQ(set.frameCount, 40);
     EXPECT_GT(Length(out[0][2] - Rig()[0][2]), 1.0);  // it did swing
+}
+
+TEST(ChainSet, StepsEachSolverAtTheTimeOfTheFrameItLeaves)
+{
+    // A set's chain against a solver stepped by hand: the set starts it
+    // moving with its root on the first step and passes the time of the
+    // frame being left, which the turbulence field depends on.
+    Dynamics d;
+    d.inertia = 90.0;
+    d.turbulence = 40.0;
+    d.turbulenceSize = 30.0;
+    d.turbulenceSpeed = 5.0;
+    const Chains rest{{{0, 0}, {0, 20}, {5, 40}, {0, 60}}, {{50, 50}}};
+    const double fps = 24.0, start = 1.5;
+    ChainSet set;
+    set.Reset(d, fps, 2, rest, Affine3{}, nullptr, start, nullptr);
+    ChainSolver byHand;
+    byHand.SetParams(CompileChainParams(d, 2, fps, 0));
+    byHand.Init(rest[0], ComputeRootFrame(rest[0][0], 2, Affine3{}, nullptr), nullptr);
+    for (int f = 1; f <= 12; ++f) {
+        const Affine3 a = Flat(0.05 * f, 1.0, 25.0 * f, -10.0 * f);
+        set.Step(a, nullptr);
+        if (f == 1)
+            byHand.MarkFirstStep();
+        byHand.StepFrame(ComputeRootFrame(rest[0][0], 2, a, nullptr), double(f - 1) / fps + start, nullptr);
+        ASSERT_EQ(set.solvers[0].state.position, byHand.state.position) << f;
+    }
 }
 
 TEST(ChainSet, StepBeforeResetAndSetDynamics)
