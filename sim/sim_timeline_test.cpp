@@ -38,8 +38,8 @@ Dynamics Lively()
     return d;
 }
 
-// A layer thrown about: moved, turned, scaled and (in 3D) tilted, with a
-// root-null drive on chain 2.
+// A layer thrown about: moved, turned, scaled and (in 3D) tilted or (in 2D)
+// mirrored for a while, with a root-null drive on chain 2.
 struct Motion {
     int32_t dims = 3;
     std::vector<Affine3> frames;
@@ -79,6 +79,12 @@ Motion RandomMotion(uint32_t seed, int count, int32_t dims)
         a.tx = 400 + x;
         a.ty = 300 + y;
         a.tz = dims == 3 ? 30 * U(rng) : 0.0;
+        if (dims == 2 && f >= 70 && f < 110) {
+            // Mirrored for a while: the chains reset into the mirror image
+            // and the snapshots carry the frame's orientation.
+            a.m00 = -a.m00;
+            a.m10 = -a.m10;
+        }
         m.frames.push_back(a);
         std::vector<RootPose> poses(4);
         poses[2] = {true, {0, 100}, 10 * std::sin(0.1 * f), 100 + 5 * U(rng), 0.5 * std::sin(0.13 * f)};
