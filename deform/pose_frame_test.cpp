@@ -1,5 +1,6 @@
 #include "deform/rig_runtime.h"
 #include "deform/deform_test_util.h"
+#include "sim/chain_set.h"
 #include "sim/sim_cache.h"
 #include "sim/time_windows.h"
 
@@ -265,6 +266,27 @@ TEST(RelaxDistances, HandlesEndWithinTheirLimits)
         EXPECT_LE(after, g + 0.01) << l.a << " " << l.b;
     }
     EXPECT_GT(wereOver, 0);
+
+    // The distance limits alone (without the close pairs' hard pull): the
+    // multipliers give a little, but every limit that was exceeded is
+    // pulled at least halfway back.
+    RigRuntime limitsOnly = *rt;
+    limitsOnly.closePairs.clear();
+    limitsOnly.RelaxDistances(pins, {}, relaxed, nullptr);
+    for (const HandleLimit& l : rt->distanceLimits) {
+        double d = 1.0;
+        for (int h : {l.a, l.b})
+            if (rt->handleChains[size_t(h)] >= 0)
+                d = std::max(d, ratios[size_t(rt->handleChains[size_t(h)])]);
+        const double g = rt->medianEdgeLength * (d - 1) + std::max(d, 2.0) * l.distance + 0.25;
+        const double before = std::hypot(gathered[size_t(l.b)].x - gathered[size_t(l.a)].x,
+                                         gathered[size_t(l.b)].y - gathered[size_t(l.a)].y);
+        const double after = std::hypot(relaxed[size_t(l.b)].x - relaxed[size_t(l.a)].x,
+                                        relaxed[size_t(l.b)].y - relaxed[size_t(l.a)].y);
+        if (before > g + 1.0) {
+            EXPECT_LT(after - g, 0.5 * (before - g)) << l.a << " " << l.b;
+        }
+    }
 }
 
 // The window the pre-render would make at `seconds` for a layer swinging
@@ -361,6 +383,57 @@ TEST(PoseFrame, DrivesWithoutSimulation)
     const std::vector<const RootDrive*> singles{&single};
     ASSERT_TRUE(rt->PoseFrame(Dynamics{}, one, 1.0, out, &singles));
     EXPECT_NEAR(out.vertices[0], rest.vertices[0] + 40.0, 1e-6);
+    // A longer sliding window: between its last two samples at the sub-frame.
+    MotionWindow three = one;
+    three.frames.assign(3, Affine3{});
+    RootDrive late = drive;
+    late.x = {0.0, 20.0, 60.0};
+    late.y = {10.0, 10.0, 10.0};
+    late.angle = {0.0, 0.0, 0.0};
+    const std::vector<const RootDrive*> lates{&late};
+    ASSERT_TRUE(rt->PoseFrame(Dynamics{}, three, 1.0, out, &lates));
+    EXPECT_NEAR(out.vertices[0], rest.vertices[0] + 20.0 + 0.3 * 40.0 - 10.0, 1e-6);
+}
+
+TEST(PoseFrame, WavesAtTheWindowsCurrentTime)
+{
+    // A still layer: the simulated chain stays at rest, and the pose is the
+    // rest chain under the waves at the current time (the sub-frame past
+    // the second-to-last frame, or the loop position), with the frequency
+    // of a loop snapped to whole cycles.
+    SetSimCacheBudget(0);
+    SetSimCacheBudget(kDefaultSimCacheBudget);
+    const auto rt = BuildRigRuntime(Strip());
+    ASSERT_TRUE(rt->ready);
+    Dynamics d;
+    d.waveAmplitude = 30.0;
+    d.waveFrequency = 1.3;
+    d.waveDelay = 0.2;
+    d.waveOffset = 0.0;
+    MotionWindow w;
+    w.fps = 30.0;
+    w.startTime = 2.0;
+    w.subFrame = 0.4;
+    w.frames.assign(5, Affine3{});
+    struct Case { int32_t loopFrames; double loopPosition, seconds, frequency; };
+    const Case cases[] = {
+        {0, 0.0, 2.0 + 3.4 / 30.0, 1.3},
+        {5, 2.6, 2.0 + 2.6 / 30.0, SnapToLoop(1.3, 5.0 / 30.0)},
+    };
+    for (const Case& c : cases) {
+        w.loopFrames = c.loopFrames;
+        w.loopPosition = c.loopPosition;
+        MeshPose out, want;
+        ASSERT_TRUE(rt->PoseFrame(d, w, 1.0, out, nullptr));
+        Dynamics waves = d;
+        waves.waveFrequency = c.frequency;
+        std::vector<std::vector<Vec2>> chains = rt->restChains;
+        ApplyWaves(waves, c.seconds, rt->restChains, chains, nullptr);
+        ASSERT_TRUE(rt->Deform(&chains, {}, 1.0, want));
+        EXPECT_GT(Length(want.pins[4] - rt->restChains[0][4]), 1.0);
+        for (size_t k = 0; k < want.pins.size(); ++k)
+            EXPECT_LT(Length(out.pins[k] - want.pins[k]), 1e-6) << c.loopFrames << " pin " << k;
+    }
 }
 
 } // namespace
