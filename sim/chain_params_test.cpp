@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -114,6 +115,44 @@ TEST(CompileChainParams, ForcesAndOddValues)
     EXPECT_EQ(p.turbulence, 0.0);
     EXPECT_EQ(p.inverseTurbulenceSize, 1.0);
     EXPECT_EQ(p.carry, 1.0);
+
+    d.inertia = 85.0;
+    d.turbulence = 3.0;
+    d.turbulenceSize = 2e6;
+    d.turbulenceSpeed = 5000.0;
+    const ChainParams q = CompileChainParams(d, 3, 24.0, 0);
+    EXPECT_NEAR(q.carry, 0.15, 1e-15);
+    EXPECT_EQ(q.turbulence, 60.0);
+    EXPECT_EQ(q.inverseTurbulenceSize, 1e-6);
+    EXPECT_EQ(q.turbulenceSpeed, 1000.0);
+    d.turbulenceSpeed = -3.5;
+    EXPECT_EQ(CompileChainParams(d, 3, 24.0, 0).turbulenceSpeed, -3.5);
+}
+
+TEST(CompileChainParams, SpringAndDampingAreThoseOfTheSettleTime)
+{
+    // The settle time is six time constants of the tip's oscillator
+    // x'' + a x' + w^2 x = 0, a = 2 zeta w + drag; built from the compiled
+    // constants it must be the one the settings themselves give.
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> U(0.0, 1.0);
+    int inRange = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        Dynamics d;
+        d.strength = 100.0 * U(rng);
+        d.damping = 100.0 * U(rng);
+        d.mass = 0.02 + 4.0 * U(rng);
+        d.tipFalloff = 120.0 * U(rng) - 10.0;
+        const ChainParams p = CompileChainParams(d, 2, 30.0, 0);
+        const double w = p.stiffness * std::sqrt(p.inverseMass) * (1.0 - p.tipFalloff);
+        double a = 2.0 * p.dampingRatio * w + p.drag;
+        if (a * a > 4.0 * w * w)
+            a -= std::sqrt(a * a - 4.0 * w * w);
+        const double T = std::clamp(6.0 / std::max(0.6, a / 2.0), 0.5, 10.0);
+        EXPECT_NEAR(T, d.SettleSeconds(), 1e-12 * T) << d.strength << " " << d.damping << " " << d.mass;
+        inRange += T > 0.5 && T < 10.0;
+    }
+    EXPECT_GT(inRange, 100);
 }
 
 TEST(RootFrame, PoseAndTransform)

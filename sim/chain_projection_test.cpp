@@ -434,6 +434,55 @@ TEST(EvaluateEnergy, BarrierIsSmoothAtItsSwitchPointAndFiniteFarBeyond)
     EXPECT_FALSE(s.work.barrierDeep);
 }
 
+TEST(EvaluateEnergy, HoldsDampWithinTheLimitAndTakeTheShortWay)
+{
+    // Two segments along their rest direction x, turned by theta1 and
+    // theta2, the prediction at the shape itself and every bend within the
+    // 40 degree limit: only the holds count, eta / 2 times the hold's
+    // difference brought into [-180, 180] degrees by one turn.
+    struct Case { double theta1, theta2, bendHold, relHold, want; };
+    const Case cases[] = {
+        {10, 20, 30, NAN, 7.0 / 2 * 20 * 20},        // a bend hold inside the limit still holds
+        {-30, -30, 170, NAN, 7.0 / 2 * 160 * 160},   // -200 degrees is 160 the short way
+        {10, 20, NAN, 350, 5.0 / 2 * 20 * 20},       // the relative hold: 10 - 350 is 20
+        {10, 20, NAN, -5, 5.0 / 2 * 15 * 15},
+    };
+    for (const Case& c : cases) {
+        ChainParams p;
+        p.bendLimit = 40.0 * kDeg;
+        ChainSolver s;
+        s.SetParams(p);
+        s.Init({{0, 0}, {10, 0}, {20, 0}}, RootFrame{{}, {1, 0, 0}, {0, 1, 0}}, nullptr);
+        ChainWork& w = s.work;
+        ChainCandidate& cand = w.candidate[0];
+        Vec2 P{};
+        for (int i = 1; i <= 2; ++i) {
+            const size_t k = size_t(i);
+            const double a = (i == 1 ? c.theta1 : c.theta2) * kDeg;
+            w.valid[k] = 1;
+            w.restDirection[k] = {1, 0};
+            w.bendStiffness[k] = 50.0;
+            cand.cos[k] = std::cos(a);
+            cand.sin[k] = std::sin(a);
+            cand.length[k] = 10.0;
+            P = P + Vec2{cand.cos[k], cand.sin[k]} * 10.0;
+            w.predicted[k] = P;
+        }
+        w.relStiffness[2] = 1.0;
+        w.bendHoldK[1] = 7.0;
+        w.relHoldK[2] = 5.0;
+        if (!std::isnan(c.bendHold)) {
+            s.state.bendHold[1] = 1;
+            s.state.bendHoldAngle[1] = c.bendHold * kDeg;
+        }
+        if (!std::isnan(c.relHold)) {
+            s.state.relHold[2] = 1;
+            s.state.relHoldAngle[2] = c.relHold * kDeg;
+        }
+        EXPECT_NEAR(s.EvaluateEnergy(0), c.want * kDeg * kDeg, 1e-12) << c.theta1 << " " << c.bendHold << " " << c.relHold;
+    }
+}
+
 TEST(EvaluateEnergy, FoldedNeighboursTakeTheRelativeBarrier)
 {
     // Two segments at +170 and -170 degrees from a rest pointing along x:
