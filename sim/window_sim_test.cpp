@@ -252,6 +252,21 @@ TEST(BlendChainSets, JoinedPairKeepsBothRoots)
     BlendChainSets(a, b, 0.5, loose, nullptr);
     EXPECT_EQ(loose[2], out[2]);
     EXPECT_NE(loose[0], out[0]);
+    // The pair is blended as one path from root to root, and the far root's
+    // error is spread along it by arc length (its segments differ in length).
+    std::vector<Vec2> pathA = a[0], pathB = b[0], path;
+    pathA.insert(pathA.end(), a[1].rbegin(), a[1].rend());
+    pathB.insert(pathB.end(), b[1].rbegin(), b[1].rend());
+    BlendChain(pathA, pathB, 0.5, path);
+    const Vec2 e = (a[1][0] + b[1][0]) * 0.5 - path.back();
+    std::vector<double> along{0.0};
+    for (size_t k = 1; k < path.size(); ++k)
+        along.push_back(along.back() + Length(path[k] - path[k - 1]));
+    for (size_t k = 0; k < path.size(); ++k) {
+        const Vec2 want = path[k] + e * (along[k] / along.back());
+        const Vec2 got = k < out[0].size() ? out[0][k] : out[1][path.size() - 1 - k];
+        EXPECT_LT(Length(got - want), 1e-9) << k;
+    }
     // The output may be one of the inputs.
     BlendChainSets(a, b, 0.5, a, &kJoin);
     EXPECT_EQ(a, out);
