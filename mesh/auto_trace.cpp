@@ -2,6 +2,7 @@
 
 #include "common/hash.h"
 #include "common/numeric.h"
+#include "mesh/plane_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,18 +33,6 @@ bool Fail(BuiltMesh& mesh, std::string* message, const std::string& text)
     if (message)
         *message = text;
     return false;
-}
-
-double LengthSq(Vec2 v) { return v.x * v.x + v.y * v.y; }
-
-// Squared distance from p to the segment a-b, the projection parameter held
-// to the segment (from a when it has no length).
-double SegmentDistanceSq(Vec2 p, Vec2 a, Vec2 b)
-{
-    const Vec2 d = b - a;
-    const double len2 = LengthSq(d);
-    const double t = len2 > 0 ? Clamp(Dot(p - a, d) / len2, 0.0, 1.0) : 0.0;
-    return LengthSq(p - (a + t * d));
 }
 
 // The closed parameter interval of the segment inside the box is not empty

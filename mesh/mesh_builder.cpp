@@ -2,6 +2,7 @@
 
 #include "common/numeric.h"
 #include "mesh/ear_clipper.h"
+#include "mesh/plane_geometry.h"
 #include "mesh/triangulation.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ constexpr double kLatticeCellLimit = 25000000.0;
 constexpr double kRowHeightPerSpacing = 0.8660254037844386;
 // A relative tolerance for point-on-side decisions while inserting.
 constexpr double kSideTolerance = 1e-7;
-
-double LengthSq(Vec2 v) { return v.x * v.x + v.y * v.y; }
 
 uint64_t EdgeKey(int32_t a, int32_t b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
@@ -393,11 +392,7 @@ bool RunAttempt(const MeshPlan& plan, double s, Triangulation& m)
                 bool near = false;
                 for (size_t i = grid.start[size_t(cell)]; i < grid.start[size_t(cell) + 1] && !near; ++i) {
                     const OutlineSegment& seg = plan.segments[size_t(grid.items[i])];
-                    const Vec2 a{seg.x0, seg.y0};
-                    const Vec2 d = Vec2{seg.x1, seg.y1} - a;
-                    const double len2 = LengthSq(d);
-                    const double t = len2 > 0 ? Clamp(Dot(Vec2{x, y} - a, d) / len2, 0.0, 1.0) : 0.0;
-                    near = LengthSq(Vec2{x, y} - (a + t * d)) < halfSq;
+                    near = SegmentDistanceSq({x, y}, {seg.x0, seg.y0}, {seg.x1, seg.y1}) < halfSq;
                 }
                 if (!near)
                     row.push_back({{x, y}, polygon});

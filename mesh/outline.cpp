@@ -2,6 +2,7 @@
 
 #include "common/hash.h"
 #include "common/numeric.h"
+#include "mesh/plane_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,20 +29,6 @@ bool Fail(std::string* message, const char* text)
     if (message)
         *message = text;
     return false;
-}
-
-double LengthSq(Vec2 v) { return v.x * v.x + v.y * v.y; }
-
-// Squared distance from p to the segment a-b, the projection parameter held
-// to the segment (a zero-length segment counts from a).
-double PointSegmentDistanceSq(Vec2 p, Vec2 a, Vec2 b)
-{
-    const Vec2 d = b - a;
-    const double len2 = LengthSq(d);
-    double t = 0.0;
-    if (len2 > 0.0)
-        t = Clamp(Dot(p - a, d) / len2, 0.0, 1.0);
-    return LengthSq(p - (a + t * d));
 }
 
 bool StrictlyOpposite(double a, double b) { return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0); }
@@ -278,8 +265,8 @@ bool CheckRingCrossings(const RingSet& rings)
                     StrictlyOpposite(Cross(q1 - q0, p0 - q0), Cross(q1 - q0, p1 - q0)))
                     return false;
                 const double nearest = std::min(
-                    std::min(PointSegmentDistanceSq(p0, q0, q1), PointSegmentDistanceSq(p1, q0, q1)),
-                    std::min(PointSegmentDistanceSq(q0, p0, p1), PointSegmentDistanceSq(q1, p0, p1)));
+                    std::min(SegmentDistanceSq(p0, q0, q1), SegmentDistanceSq(p1, q0, q1)),
+                    std::min(SegmentDistanceSq(q0, p0, p1), SegmentDistanceSq(q1, p0, p1)));
                 if (nearest <= kTouchDistanceSq)
                     return false;
             }
@@ -457,7 +444,7 @@ Ring SimplifyClosedRing(const Ring& loop, double tolerance)
         size_t best = 0;
         double bestDistance = -1.0;
         for (size_t m = i + 1; m < k; ++m) {
-            const double d = PointSegmentDistanceSq(loop[m], a, b);
+            const double d = SegmentDistanceSq(loop[m], a, b);
             if (d > bestDistance) {
                 bestDistance = d;
                 best = m;

@@ -1,13 +1,13 @@
 #include "mesh/triangulation.h"
 
+#include "mesh/plane_geometry.h"
+
 namespace zub {
 
 namespace {
 
 int32_t Next(int32_t k) { return k == 2 ? 0 : k + 1; }
 int32_t Prev(int32_t k) { return k == 0 ? 2 : k - 1; }
-
-double LengthSq(Vec2 v) { return v.x * v.x + v.y * v.y; }
 
 // Corner k of triangle t whose value is v, or -1.
 int32_t CornerOf(const std::vector<int32_t>& triangles, int32_t t, int32_t v)
