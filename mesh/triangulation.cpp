@@ -43,6 +43,32 @@ void Relink(Triangulation& m, int32_t u, int32_t a, int32_t b, int32_t to)
         m.neighbours[3 * size_t(u) + k] = to;
 }
 
+// Triangle t's corners, and per side k (corner k to corner k + 1) what lies
+// across it and whether it is constrained.
+void SetCorners(Triangulation& m, int32_t t, int32_t a, int32_t b, int32_t c)
+{
+    const size_t bt = 3 * size_t(t);
+    m.triangles[bt + 0] = a;
+    m.triangles[bt + 1] = b;
+    m.triangles[bt + 2] = c;
+}
+
+void SetNeighbours(Triangulation& m, int32_t t, int32_t n0, int32_t n1, int32_t n2)
+{
+    const size_t bt = 3 * size_t(t);
+    m.neighbours[bt + 0] = n0;
+    m.neighbours[bt + 1] = n1;
+    m.neighbours[bt + 2] = n2;
+}
+
+void SetConstrained(Triangulation& m, int32_t t, uint8_t f0, uint8_t f1, uint8_t f2)
+{
+    const size_t bt = 3 * size_t(t);
+    m.constrained[bt + 0] = f0;
+    m.constrained[bt + 1] = f1;
+    m.constrained[bt + 2] = f2;
+}
+
 } // namespace
 
 int32_t Triangulation::AddTriangle(int32_t a, int32_t b, int32_t c, int32_t polygonIndex)
@@ -134,49 +160,26 @@ void Triangulation::SplitEdge(int32_t t, int32_t s, int32_t p)
     }
 
     const int32_t o = AddTriangle(p, B, C, polygon[size_t(t)]);
-    const size_t bo = 3 * size_t(o);
-    triangles[bt + 0] = A;
-    triangles[bt + 1] = p;
-    triangles[bt + 2] = C;
-    constrained[bt + 0] = fA;
-    constrained[bt + 1] = 0;
-    constrained[bt + 2] = fC;
-    constrained[bo + 0] = fA;
-    constrained[bo + 1] = fB;
-    constrained[bo + 2] = 0;
+    SetCorners(*this, t, A, p, C);
+    SetConstrained(*this, t, fA, 0, fC);
+    SetConstrained(*this, o, fA, fB, 0);
     Relink(*this, tB, C, B, o);
 
     int32_t q = -1;
     if (d >= 0) {
         q = AddTriangle(p, A, E, polygon[size_t(d)]);
-        const size_t bd = 3 * size_t(d);
-        const size_t bq = 3 * size_t(q);
-        triangles[bd + 0] = B;
-        triangles[bd + 1] = p;
-        triangles[bd + 2] = E;
-        neighbours[bd + 0] = o;
-        neighbours[bd + 1] = q;
-        neighbours[bd + 2] = dE;
-        constrained[bd + 0] = fA;
-        constrained[bd + 1] = 0;
-        constrained[bd + 2] = gE;
-        neighbours[bq + 0] = t;
-        neighbours[bq + 1] = dA;
-        neighbours[bq + 2] = d;
-        constrained[bq + 0] = fA;
-        constrained[bq + 1] = gA;
-        constrained[bq + 2] = 0;
+        SetCorners(*this, d, B, p, E);
+        SetNeighbours(*this, d, o, q, dE);
+        SetConstrained(*this, d, fA, 0, gE);
+        SetNeighbours(*this, q, t, dA, d);
+        SetConstrained(*this, q, fA, gA, 0);
         Relink(*this, dA, E, A, q);
         incident[size_t(E)] = d;
         incident[size_t(B)] = d;
     }
 
-    neighbours[bt + 0] = q;
-    neighbours[bt + 1] = o;
-    neighbours[bt + 2] = tC;
-    neighbours[bo + 0] = d;
-    neighbours[bo + 1] = tB;
-    neighbours[bo + 2] = t;
+    SetNeighbours(*this, t, q, o, tC);
+    SetNeighbours(*this, o, d, tB, t);
     incident[size_t(C)] = t;
     incident[size_t(p)] = t;
     incident[size_t(A)] = t;
@@ -204,22 +207,13 @@ void Triangulation::SplitTriangle(int32_t t, int32_t p)
 
     const int32_t t1 = AddTriangle(a1, a2, p, polygon[size_t(t)]);
     const int32_t t2 = AddTriangle(a2, a0, p, polygon[size_t(t)]);
-    const size_t b1 = 3 * size_t(t1), b2 = 3 * size_t(t2);
     triangles[bt + 2] = p;
-    neighbours[bt + 0] = u0;
-    neighbours[bt + 1] = t1;
-    neighbours[bt + 2] = t2;
-    constrained[bt + 0] = f0;
-    constrained[bt + 1] = 0;
-    constrained[bt + 2] = 0;
-    neighbours[b1 + 0] = u1;
-    neighbours[b1 + 1] = t2;
-    neighbours[b1 + 2] = t;
-    constrained[b1 + 0] = f1;
-    neighbours[b2 + 0] = u2;
-    neighbours[b2 + 1] = t;
-    neighbours[b2 + 2] = t1;
-    constrained[b2 + 0] = f2;
+    SetNeighbours(*this, t, u0, t1, t2);
+    SetConstrained(*this, t, f0, 0, 0);
+    SetNeighbours(*this, t1, u1, t2, t);
+    SetConstrained(*this, t1, f1, 0, 0);
+    SetNeighbours(*this, t2, u2, t, t1);
+    SetConstrained(*this, t2, f2, 0, 0);
     Relink(*this, u1, a2, a1, t1);
     Relink(*this, u2, a0, a2, t2);
     incident[size_t(p)] = t;
@@ -290,25 +284,13 @@ void Triangulation::Flip(int32_t t, int32_t s)
     const int32_t nAD = neighbours[bn + Next(j)], nDB = neighbours[bn + Prev(j)];
     const uint8_t gAD = constrained[bn + Next(j)], gDB = constrained[bn + Prev(j)];
 
-    triangles[bt + 0] = P;
-    triangles[bt + 1] = A;
-    triangles[bt + 2] = D;
-    neighbours[bt + 0] = tPA;
-    neighbours[bt + 1] = nAD;
-    neighbours[bt + 2] = n;
-    constrained[bt + 0] = fPA;
-    constrained[bt + 1] = gAD;
-    constrained[bt + 2] = 0;
+    SetCorners(*this, t, P, A, D);
+    SetNeighbours(*this, t, tPA, nAD, n);
+    SetConstrained(*this, t, fPA, gAD, 0);
 
-    triangles[bn + 0] = D;
-    triangles[bn + 1] = B;
-    triangles[bn + 2] = P;
-    neighbours[bn + 0] = nDB;
-    neighbours[bn + 1] = tBP;
-    neighbours[bn + 2] = t;
-    constrained[bn + 0] = gDB;
-    constrained[bn + 1] = fBP;
-    constrained[bn + 2] = 0;
+    SetCorners(*this, n, D, B, P);
+    SetNeighbours(*this, n, nDB, tBP, t);
+    SetConstrained(*this, n, gDB, fBP, 0);
 
     Relink(*this, nAD, D, A, t);
     Relink(*this, tBP, P, B, n);
