@@ -70,6 +70,27 @@ BarrierTerm Barrier(double e, double beta, const ChainConstants& k, bool& deep)
     return t;
 }
 
+// One bend angle's terms: barrier(|a| - L) past the limit and, while held,
+// eta / 2 (a - hold)^2 with the difference wrapped once; each adds its
+// energy to E and its derivatives along a to gradient and curvature.
+void AddBendTerms(double a, double stiffness, bool held, double holdAngle, double eta, const ChainConstants& k,
+                  bool& deep, double& E, double& gradient, double& curvature)
+{
+    const double e = std::fabs(a) - k.limit;
+    if (e > 0.0) {
+        const BarrierTerm t = Barrier(e, stiffness, k, deep);
+        E += t.energy;
+        gradient += a < 0.0 ? -t.gradient : t.gradient;
+        curvature += t.curvature;
+    }
+    if (held) {
+        const double delta = WrapOnce(a - holdAngle);
+        E += eta * delta * delta / 2.0;
+        gradient += eta * delta;
+        curvature += eta;
+    }
+}
+
 // The positive semi-definite part of the symmetric block [a b; b c]: its
 // larger eigenvalue mu times the projector onto its eigenvector.
 void ProjectBlock(double& a, double& b, double& c)
@@ -143,42 +164,16 @@ double ChainSolver::EvaluateEnergy(int ci)
             const double x = Dot(d, r);
             const double y = Cross(r, d);
             const double theta = std::atan2(y, x);
-            if (k.cosLimit > x || state.bendHold[s]) {
-                const double e = std::fabs(theta) - k.limit;
-                if (e > 0.0) {
-                    const BarrierTerm t = Barrier(e, work.bendStiffness[s], k, work.barrierDeep);
-                    E += t.energy;
-                    c.absGradient[s] += theta < 0.0 ? -t.gradient : t.gradient;
-                    c.absCurvature[s] += t.curvature;
-                }
-                if (state.bendHold[s]) {
-                    const double delta = WrapOnce(theta - state.bendHoldAngle[s]);
-                    const double eta = work.bendHoldK[s];
-                    E += eta * delta * delta / 2.0;
-                    c.absGradient[s] += eta * delta;
-                    c.absCurvature[s] += eta;
-                }
-            }
+            if (k.cosLimit > x || state.bendHold[s])
+                AddBendTerms(theta, work.bendStiffness[s], state.bendHold[s], state.bendHoldAngle[s],
+                             work.bendHoldK[s], k, work.barrierDeep, E, c.absGradient[s], c.absCurvature[s]);
             // Two neighbours turned past pi - L in opposite directions have
             // folded through each other: the cosine alone would miss it.
             const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
-            if (work.relStiffness[s] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || state.relHold[s])) {
-                const double phi = theta - std::atan2(yp, xp);
-                const double e = std::fabs(phi) - k.limit;
-                if (e > 0.0) {
-                    const BarrierTerm t = Barrier(e, work.relStiffness[s], k, work.barrierDeep);
-                    E += t.energy;
-                    c.relGradient[s] += phi < 0.0 ? -t.gradient : t.gradient;
-                    c.relCurvature[s] += t.curvature;
-                }
-                if (state.relHold[s]) {
-                    const double delta = WrapOnce(phi - state.relHoldAngle[s]);
-                    const double eta = work.relHoldK[s];
-                    E += eta * delta * delta / 2.0;
-                    c.relGradient[s] += eta * delta;
-                    c.relCurvature[s] += eta;
-                }
-            }
+            if (work.relStiffness[s] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || state.relHold[s]))
+                AddBendTerms(theta - std::atan2(yp, xp), work.relStiffness[s], state.relHold[s],
+                             state.relHoldAngle[s], work.relHoldK[s], k, work.barrierDeep, E, c.relGradient[s],
+                             c.relCurvature[s]);
             xp = x;
             yp = y;
         }
