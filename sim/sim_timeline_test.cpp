@@ -313,7 +313,6 @@ TEST(SimTimeline, CacheCounters)
     Motion changed = m;
     changed.frames[100].tx += 3.0;
     s0 = GetSimCacheStats();
-    pass.Make();
     Pass{d, rest, changed}.Make().PosesAt(150, again);
     delta = Delta(s0, GetSimCacheStats());
     EXPECT_EQ(delta.hits, 1u);
