@@ -2,17 +2,13 @@
 // corpus.
 #include "host/arbitrary_data.h"
 
-#include <filesystem>
-#include <fstream>
+#include "common/fuzz_seeds.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const auto seeds = zub::PrepareFuzzFolders(argc, argv);
+    if (!seeds)
         return 2;
-    const std::filesystem::path seeds = argv[1], corpus = argv[2];
-    std::filesystem::remove_all(corpus);
-    std::filesystem::create_directories(corpus);
-    std::filesystem::create_directories(seeds);
     zub::RootData two;
     two.compItemId = 12;
     two.layerId = 3;
@@ -21,9 +17,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 8; ++i)
         eight.links.push_back({i, i, double(i), double(-i), std::string(size_t(i) * 3, char('a' + i))});
     const std::pair<const char*, zub::RootData> samples[] = {{"empty", {}}, {"two", two}, {"eight", eight}};
-    for (const auto& [name, r] : samples) {
-        const std::vector<uint8_t> bytes = zub::SerializeRootData(r);
-        std::ofstream(seeds / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    for (const auto& [name, r] : samples)
+        zub::WriteSeed(*seeds, name, zub::SerializeRootData(r));
     return 0;
 }

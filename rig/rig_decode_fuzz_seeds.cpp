@@ -2,17 +2,13 @@
 #include "rig/rig_format.h"
 #include "rig/rig_test_util.h"
 
-#include <filesystem>
-#include <fstream>
+#include "common/fuzz_seeds.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const auto seeds = zub::PrepareFuzzFolders(argc, argv);
+    if (!seeds)
         return 2;
-    const std::filesystem::path seeds = argv[1], corpus = argv[2];
-    std::filesystem::remove_all(corpus);
-    std::filesystem::create_directories(corpus);
-    std::filesystem::create_directories(seeds);
     const std::pair<const char*, zub::Rig> rigs[] = {
         {"default", zub::Rig{}},
         {"pins", zub::testing::SampleRig()},
@@ -20,9 +16,7 @@ int main(int argc, char** argv)
         {"joints", zub::testing::SampleRigWithJoints()},
         {"rings", zub::testing::SampleRigWithRings()},
     };
-    for (const auto& [name, rig] : rigs) {
-        const std::vector<uint8_t> bytes = zub::EncodeRig(rig);
-        std::ofstream(seeds / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    for (const auto& [name, rig] : rigs)
+        zub::WriteSeed(*seeds, name, zub::EncodeRig(rig));
     return 0;
 }
