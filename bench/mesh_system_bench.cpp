@@ -3,6 +3,7 @@
 // Eigen's SimplicialLDLT (AMD ordering) on the very same matrices. After the
 // runs a table gives Eigen's time over ours for the factorisation and for
 // the three pairs of triangular solves of a frame.
+#include "bench/ratio_reporter.h"
 #include "deform/mesh_system.h"
 
 #include <Eigen/SparseCholesky>
@@ -237,19 +238,6 @@ BENCHMARK(BM_OursSolve)->Apply(Sizes);
 BENCHMARK(BM_EigenSolve)->Apply(Sizes);
 BENCHMARK(BM_OursFrame)->Apply(Sizes);
 
-// Prints as usual and keeps each run's time per iteration by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 // Same answers from both solvers, so the table compares like with like.
 double LargestDifference(int side)
 {
@@ -271,21 +259,15 @@ double LargestDifference(int side)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    zub::RatioReporter reporter;
+    if (!zub::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     std::printf("\n%9s %12s %12s %12s %8s %12s %12s %8s %10s\n", "vertices", "build us", "factor us",
                 "Eigen us", "ratio", "solve us", "Eigen us", "ratio", "max diff");
     for (int side : kSides) {
         const std::string arg = "/" + std::to_string(side);
-        auto time = [&](const char* name) {
-            auto it = reporter.times.find(std::string(name) + arg);
-            return it == reporter.times.end() ? NAN : it->second;
-        };
+        auto time = [&](const char* name) { return reporter.TimeOf(name + arg); };
         const double factor = time("BM_OursFactor"), eigenFactor = time("BM_EigenFactor");
         const double solve = time("BM_OursSolve"), eigenSolve = time("BM_EigenSolve");
         if (std::isnan(factor) && std::isnan(solve))

@@ -4,6 +4,7 @@
 // cv::remap (bilinear, with the per-pixel map of the same warp worked out
 // beforehand) and a plain memcpy of the same bytes. After the runs a table
 // gives the ratios.
+#include "bench/ratio_reporter.h"
 #include "render/parallel_for.h"
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,36 +179,19 @@ BENCHMARK(BM_CvRemap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTim
 #endif
 BENCHMARK(BM_Memcpy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints as usual and keeps each run's time per iteration by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    zub::RatioReporter reporter;
+    if (!zub::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     std::printf("\n%-10s %10s %12s %12s %12s %14s\n", "threads", "ours MP/s", "remap MP/s", "memcpy MP/s",
                 "remap/ours", "memcpy/ours");
     for (const char* arg : {"/1", "/0"}) {
         auto rate = [&](const char* name) {
-            auto it = reporter.times.find(std::string(name) + arg + "/real_time");
-            return it == reporter.times.end() ? NAN : kPixels / 1e6 / (it->second / 1e3);  // times in ms
+            return kPixels / 1e6 / (reporter.TimeOf(std::string(name) + arg + "/real_time") / 1e3);  // times in ms
         };
         const double ours = rate("BM_RenderMeshCPU"), remap = rate("BM_CvRemap"), copy = rate("BM_Memcpy");
         std::printf("%-10s %10.1f %12.1f %12.1f %12.2f %14.2f\n", arg[1] == '1' ? "one" : "all cores", ours, remap,
