@@ -36,26 +36,26 @@ constexpr double kValueTolerance = 1e-9;
 
 // ---- the popup items ----
 
+// A preset popup's items: the rows' names joined by '|'.
+template <class Preset, size_t N>
+std::string PresetItems(const Preset (&rows)[N])
+{
+    std::string s = rows[0].name;
+    for (size_t row = 1; row < N; ++row)
+        s = s + "|" + rows[row].name;
+    return s;
+}
+
 // Built once; the host keeps pointing at them until the plug-in unloads.
 const char* PhysicsPresetItems()
 {
-    static const std::string items = [] {
-        std::string s = kDynamicsPresets[0].name;
-        for (int row = 1; row < kDynamicsPresetCount; ++row)
-            s = s + "|" + kDynamicsPresets[row].name;
-        return s;
-    }();
+    static const std::string items = PresetItems(kDynamicsPresets);
     return items.c_str();
 }
 
 const char* ForcesPresetItems()
 {
-    static const std::string items = [] {
-        std::string s = kForcesPresets[0].name;
-        for (int row = 1; row < kForcesPresetCount; ++row)
-            s = s + "|" + kForcesPresets[row].name;
-        return s;
-    }();
+    static const std::string items = PresetItems(kForcesPresets);
     return items.c_str();
 }
 
