@@ -134,6 +134,15 @@ PF_Err NewFromBytes(const PF_HandleSuite2* suite, const std::vector<uint8_t>& by
     return HandOver(suite, NewHandle(suite, bytes.data(), bytes.size()), out);
 }
 
+// A new handle holding the value of `from`.
+PF_Err CopyValue(const PF_HandleSuite2* suite, PF_Handle from, PF_ArbitraryH* out)
+{
+    std::vector<uint8_t> bytes;
+    if (const PF_Err err = ReadValue(suite, from, bytes))
+        return err;
+    return NewFromBytes(suite, bytes, out);
+}
+
 }  // namespace
 
 std::vector<uint8_t> DefaultRootDataBytes() { return SerializeRootData(RootData{}); }
@@ -285,13 +294,8 @@ PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra)
             suite->host_dispose_handle(extra->u.dispose_func_params.arbH);
         return PF_Err_NONE;
 
-    case PF_Arbitrary_COPY_FUNC: {
-        const auto& p = extra->u.copy_func_params;
-        std::vector<uint8_t> bytes;
-        if (const PF_Err err = ReadValue(suite, p.src_arbH, bytes))
-            return err;
-        return NewFromBytes(suite, bytes, p.dst_arbPH);
-    }
+    case PF_Arbitrary_COPY_FUNC:
+        return CopyValue(suite, extra->u.copy_func_params.src_arbH, extra->u.copy_func_params.dst_arbPH);
 
     case PF_Arbitrary_FLAT_SIZE_FUNC: {
         const auto& p = extra->u.flat_size_func_params;
@@ -325,14 +329,9 @@ PF_Err ArbitraryCallback(PF_InData* in_data, PF_ArbParamsExtra* extra)
         return HandOver(suite, NewHandle(suite, data, data ? p.buf_sizeLu : 0), p.arbPH);
     }
 
-    case PF_Arbitrary_INTERP_FUNC: {
+    case PF_Arbitrary_INTERP_FUNC:
         // The parameters hold their value until the next keyframe.
-        const auto& p = extra->u.interp_func_params;
-        std::vector<uint8_t> bytes;
-        if (const PF_Err err = ReadValue(suite, p.left_arbH, bytes))
-            return err;
-        return NewFromBytes(suite, bytes, p.interpPH);
-    }
+        return CopyValue(suite, extra->u.interp_func_params.left_arbH, extra->u.interp_func_params.interpPH);
 
     case PF_Arbitrary_COMPARE_FUNC: {
         const auto& p = extra->u.compare_func_params;
