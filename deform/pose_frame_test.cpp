@@ -251,19 +251,22 @@ TEST(RelaxDistances, HandlesEndWithinTheirLimits)
     ASSERT_EQ(relaxed.size(), rt->handleChains.size());
     std::vector<double> ratios;
     rt->MaxStretchRatio(pins, ratios);
-    int wereOver = 0;
-    for (const HandleLimit& l : rt->distanceLimits) {
+    // The distance a limit allows, grown with the stretch of the chains it joins.
+    auto allowed = [&](const HandleLimit& l) {
         double d = 1.0;
         for (int h : {l.a, l.b})
             if (rt->handleChains[size_t(h)] >= 0)
                 d = std::max(d, ratios[size_t(rt->handleChains[size_t(h)])]);
-        const double g = rt->medianEdgeLength * (d - 1) + std::max(d, 2.0) * l.distance + 0.25;
-        const double before = std::hypot(gathered[size_t(l.b)].x - gathered[size_t(l.a)].x,
-                                         gathered[size_t(l.b)].y - gathered[size_t(l.a)].y);
-        const double after = std::hypot(relaxed[size_t(l.b)].x - relaxed[size_t(l.a)].x,
-                                        relaxed[size_t(l.b)].y - relaxed[size_t(l.a)].y);
-        wereOver += before > g + 0.01;
-        EXPECT_LE(after, g + 0.01) << l.a << " " << l.b;
+        return rt->medianEdgeLength * (d - 1) + std::max(d, 2.0) * l.distance + 0.25;
+    };
+    auto span = [](const std::vector<Vec2>& p, const HandleLimit& l) {
+        return std::hypot(p[size_t(l.b)].x - p[size_t(l.a)].x, p[size_t(l.b)].y - p[size_t(l.a)].y);
+    };
+    int wereOver = 0;
+    for (const HandleLimit& l : rt->distanceLimits) {
+        const double g = allowed(l);
+        wereOver += span(gathered, l) > g + 0.01;
+        EXPECT_LE(span(relaxed, l), g + 0.01) << l.a << " " << l.b;
     }
     EXPECT_GT(wereOver, 0);
 
@@ -274,17 +277,9 @@ TEST(RelaxDistances, HandlesEndWithinTheirLimits)
     limitsOnly.closePairs.clear();
     limitsOnly.RelaxDistances(pins, {}, relaxed, nullptr);
     for (const HandleLimit& l : rt->distanceLimits) {
-        double d = 1.0;
-        for (int h : {l.a, l.b})
-            if (rt->handleChains[size_t(h)] >= 0)
-                d = std::max(d, ratios[size_t(rt->handleChains[size_t(h)])]);
-        const double g = rt->medianEdgeLength * (d - 1) + std::max(d, 2.0) * l.distance + 0.25;
-        const double before = std::hypot(gathered[size_t(l.b)].x - gathered[size_t(l.a)].x,
-                                         gathered[size_t(l.b)].y - gathered[size_t(l.a)].y);
-        const double after = std::hypot(relaxed[size_t(l.b)].x - relaxed[size_t(l.a)].x,
-                                        relaxed[size_t(l.b)].y - relaxed[size_t(l.a)].y);
+        const double g = allowed(l), before = span(gathered, l);
         if (before > g + 1.0) {
-            EXPECT_LT(after - g, 0.5 * (before - g)) << l.a << " " << l.b;
+            EXPECT_LT(span(relaxed, l) - g, 0.5 * (before - g)) << l.a << " " << l.b;
         }
     }
 }
