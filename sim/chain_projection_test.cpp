@@ -434,6 +434,30 @@ TEST(EvaluateEnergy, BarrierIsSmoothAtItsSwitchPointAndFiniteFarBeyond)
     EXPECT_FALSE(s.work.barrierDeep);
 }
 
+// Two segments of length 10 along their rest direction x, turned by theta1
+// and theta2; bend limit 40 degrees, the relative bend at stiffness 1.
+ChainSolver TurnedPair(double theta1, double theta2)
+{
+    ChainParams p;
+    p.bendLimit = 40.0 * kDeg;
+    ChainSolver s;
+    s.SetParams(p);
+    s.Init({{0, 0}, {10, 0}, {20, 0}}, RootFrame{{}, {1, 0, 0}, {0, 1, 0}}, nullptr);
+    ChainWork& w = s.work;
+    ChainCandidate& c = w.candidate[0];
+    for (int i = 1; i <= 2; ++i) {
+        const size_t k = size_t(i);
+        const double a = i == 1 ? theta1 : theta2;
+        w.valid[k] = 1;
+        w.restDirection[k] = {1, 0};
+        c.cos[k] = std::cos(a);
+        c.sin[k] = std::sin(a);
+        c.length[k] = 10.0;
+    }
+    w.relStiffness[2] = 1.0;
+    return s;
+}
+
 TEST(EvaluateEnergy, HoldsDampWithinTheLimitAndTakeTheShortWay)
 {
     // Two segments along their rest direction x, turned by theta1 and
@@ -448,27 +472,15 @@ TEST(EvaluateEnergy, HoldsDampWithinTheLimitAndTakeTheShortWay)
         {10, 20, NAN, -5, 5.0 / 2 * 15 * 15},
     };
     for (const Case& c : cases) {
-        ChainParams p;
-        p.bendLimit = 40.0 * kDeg;
-        ChainSolver s;
-        s.SetParams(p);
-        s.Init({{0, 0}, {10, 0}, {20, 0}}, RootFrame{{}, {1, 0, 0}, {0, 1, 0}}, nullptr);
+        ChainSolver s = TurnedPair(c.theta1 * kDeg, c.theta2 * kDeg);
         ChainWork& w = s.work;
-        ChainCandidate& cand = w.candidate[0];
+        const ChainCandidate& cand = w.candidate[0];
         Vec2 P{};
-        for (int i = 1; i <= 2; ++i) {
-            const size_t k = size_t(i);
-            const double a = (i == 1 ? c.theta1 : c.theta2) * kDeg;
-            w.valid[k] = 1;
-            w.restDirection[k] = {1, 0};
+        for (size_t k = 1; k <= 2; ++k) {
             w.bendStiffness[k] = 50.0;
-            cand.cos[k] = std::cos(a);
-            cand.sin[k] = std::sin(a);
-            cand.length[k] = 10.0;
             P = P + Vec2{cand.cos[k], cand.sin[k]} * 10.0;
             w.predicted[k] = P;
         }
-        w.relStiffness[2] = 1.0;
         w.bendHoldK[1] = 7.0;
         w.relHoldK[2] = 5.0;
         if (!std::isnan(c.bendHold)) {
@@ -487,22 +499,8 @@ TEST(EvaluateEnergy, FoldedNeighboursTakeTheRelativeBarrier)
 {
     // Two segments at +170 and -170 degrees from a rest pointing along x:
     // their cosine says 20 degrees apart, but they have folded through the back.
-    ChainParams p;
-    p.bendLimit = 40.0 * kDeg;
-    ChainSolver s;
-    s.SetParams(p);
-    s.Init({{0, 0}, {10, 0}, {20, 0}}, RootFrame{{}, {1, 0, 0}, {0, 1, 0}}, nullptr);
-    ChainWork& w = s.work;
-    ChainCandidate& c = w.candidate[0];
-    for (int i = 1; i <= 2; ++i) {
-        w.valid[size_t(i)] = 1;
-        w.restDirection[size_t(i)] = {1, 0};
-        const double a = (i == 1 ? 170.0 : -170.0) * kDeg;
-        c.cos[size_t(i)] = std::cos(a);
-        c.sin[size_t(i)] = std::sin(a);
-        c.length[size_t(i)] = 10.0;
-    }
-    w.relStiffness[2] = 1.0;
+    ChainSolver s = TurnedPair(170.0 * kDeg, -170.0 * kDeg);
+    const ChainCandidate& c = s.work.candidate[0];
     s.EvaluateEnergy(0);
     EXPECT_GT(c.relCurvature[2], 0.0);
     EXPECT_LT(c.relGradient[2], 0.0);  // phi = -340 degrees: pushed back up
