@@ -39,19 +39,23 @@ void LinkAll(Triangulation& m)
         }
 }
 
-// Square 0 (0,0), 1 (10,0), 2 (10,10), 3 (0,10) cut along 0-2.
-Triangulation UnitSquare(double size = 10)
+// The quadrilateral 0, 1, 2, 3 (counter-clockwise) cut along 0-2.
+Triangulation CutQuad(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3)
 {
     Triangulation m;
-    AddPoint(m, {0, 0});
-    AddPoint(m, {size, 0});
-    AddPoint(m, {size, size});
-    AddPoint(m, {0, size});
+    for (Vec2 p : {p0, p1, p2, p3})
+        AddPoint(m, p);
     m.AddTriangle(0, 1, 2, 0);
     m.AddTriangle(0, 2, 3, 0);
     LinkAll(m);
     return m;
 }
+
+// Square 0 (0,0), 1 (10,0), 2 (10,10), 3 (0,10) cut along 0-2.
+Triangulation UnitSquare(double size = 10) { return CutQuad({0, 0}, {size, 0}, {size, size}, {0, size}); }
+
+// A thin quad cut along 0-2: vertex 3 lies deep inside the circle of (0, 1, 2).
+Triangulation ThinQuad() { return CutQuad({0, 0}, {10, -1}, {20, 0}, {10, 1}); }
 
 double TotalArea(const Triangulation& m)
 {
@@ -145,15 +149,7 @@ TEST(TriangulationTest, CocircularPointsDoNotFlip)
 
 TEST(TriangulationTest, FlipNeedsInCircleConvexAndUnconstrained)
 {
-    // A thin quad: vertex 3 lies deep inside the circle of (0, 1, 2).
-    Triangulation m;
-    AddPoint(m, {0, 0});
-    AddPoint(m, {10, -1});
-    AddPoint(m, {20, 0});
-    AddPoint(m, {10, 1});
-    m.AddTriangle(0, 1, 2, 0);
-    m.AddTriangle(0, 2, 3, 0);
-    LinkAll(m);
+    Triangulation m = ThinQuad();
     EXPECT_TRUE(m.ShouldFlip(0, 2));
     m.Flip(0, 2);
     EXPECT_EQ(TriangulationProblem(m), "");
@@ -177,14 +173,7 @@ TEST(TriangulationTest, FlipNeedsInCircleConvexAndUnconstrained)
     EXPECT_TRUE(dart.ShouldFlip(0, 0));
 
     // A constrained diagonal stays.
-    Triangulation held;
-    AddPoint(held, {0, 0});
-    AddPoint(held, {10, -1});
-    AddPoint(held, {20, 0});
-    AddPoint(held, {10, 1});
-    held.AddTriangle(0, 1, 2, 0);
-    held.AddTriangle(0, 2, 3, 0);
-    LinkAll(held);
+    Triangulation held = ThinQuad();
     held.constrained[2] = held.constrained[3] = 1;
     EXPECT_FALSE(held.ShouldFlip(0, 2));
 }
