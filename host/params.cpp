@@ -327,6 +327,17 @@ void RunButton(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], 
 
 const char* OkOr(bool fallback, const char* ok) { return fallback ? "stand-in" : ok; }
 
+// Item k + 1 of a preset popup is row k of its table of `rows` (row 0:
+// Custom); a popup showing a row the values no longer match goes back to Custom.
+void SyncPresetPopup(PF_ParamDef* params[], int popup, int rows, int (*find)(const Dynamics&))
+{
+    const A_long shown = PopupAt(params, popup, 1);
+    if (shown < 2 || shown > rows)
+        return;
+    if (find(ReadDynamicsParams(params).dynamics) + 1 != shown)
+        WritePopup(params, popup, 1);
+}
+
 }  // namespace
 
 bool MotionLinkIsPoint() noexcept { return g_motionLinkIsPoint.load(); }
@@ -637,20 +648,12 @@ void ApplyForcesPreset(PF_ParamDef* params[], int row)
 
 void SyncPhysicsPresetPopup(PF_ParamDef* params[])
 {
-    const A_long shown = PopupAt(params, kParamPreset, 1);
-    if (shown < 2 || shown > kDynamicsPresetCount)
-        return;
-    if (FindPhysicsPreset(ReadDynamicsParams(params).dynamics) + 1 != shown)
-        WritePopup(params, kParamPreset, 1);
+    SyncPresetPopup(params, kParamPreset, kDynamicsPresetCount, FindPhysicsPreset);
 }
 
 void SyncForcesPresetPopup(PF_ParamDef* params[])
 {
-    const A_long shown = PopupAt(params, kParamForcesPreset, 1);
-    if (shown < 2 || shown > kForcesPresetCount)
-        return;
-    if (FindForcesPreset(ReadDynamicsParams(params).dynamics) + 1 != shown)
-        WritePopup(params, kParamForcesPreset, 1);
+    SyncPresetPopup(params, kParamForcesPreset, kForcesPresetCount, FindForcesPreset);
 }
 
 void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
