@@ -371,7 +371,7 @@ TEST(BuildRigRuntime, DistanceLimitsSkipPairsTheChainKeepsApart)
         if (!sameChain(l))
             continue;
         EXPECT_LT(2.0 * l.distance + 1e-6, std::fabs(arc(l.a) - arc(l.b))) << l.a << ", " << l.b;
-        acrossTheBend += arc(l.a) < 56.0 != arc(l.b) < 56.0;
+        acrossTheBend += (arc(l.a) < 56.0) != (arc(l.b) < 56.0);
     }
     EXPECT_GT(acrossTheBend, 4);
     // The tip against the rigid root: 8 over the mesh, 112 along the chain.
