@@ -22,6 +22,34 @@ typedef struct AEGP_Comp* AEGP_CompH;
 typedef struct AEGP_Item* AEGP_ItemH;
 typedef struct AEGP_EffectRef* AEGP_EffectRefH;
 typedef struct AEGP_MemBlock* AEGP_MemHandle;
+typedef double A_FpLong;
+typedef A_u_long AEGP_LayerIDVal;
+typedef A_long AEGP_ItemID;
+
+/* A 4x4 transform, row-major: mat[row][column]. */
+typedef struct A_Matrix4 {
+    A_FpLong mat[4][4];
+} A_Matrix4;
+
+/* A layer's kind. The host reports such a number; these values are ours. */
+typedef A_long AEGP_ObjectType;
+enum {
+    AEGP_ObjectType_NONE = -1,
+    AEGP_ObjectType_AV = 0,     /* footage, solids, precomps, nulls */
+    AEGP_ObjectType_LIGHT = 1,
+    AEGP_ObjectType_CAMERA = 2,
+    AEGP_ObjectType_TEXT = 3,
+    AEGP_ObjectType_VECTOR = 4  /* shape layers */
+};
+
+/* A layer's switches, as bits. The host reports such bits; these values are
+ * ours. */
+typedef A_long AEGP_LayerFlags;
+enum {
+    AEGP_LayerFlag_NONE = 0,
+    AEGP_LayerFlag_COLLAPSE = 1 << 0,   /* Collapse Transformations */
+    AEGP_LayerFlag_LAYER_IS_3D = 1 << 1
+};
 
 /* ---- "AEGP Utility Suite" 13 ----------------------------------------------- */
 
@@ -57,6 +85,15 @@ typedef struct AEGP_PFInterfaceSuite1 {
 
 typedef struct AEGP_LayerSuite15 {
     A_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layerH, AEGP_CompH* compPH);
+    A_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layerH, AEGP_ObjectType* object_type);
+    A_Err (*AEGP_GetLayerFlags)(AEGP_LayerH layerH, AEGP_LayerFlags* layer_flags);
+    /* Layer space to world (composition) space at a composition time. */
+    A_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layerH, const A_Time* comp_time, A_Matrix4* transform);
+    A_Err (*AEGP_GetLayerID)(AEGP_LayerH layerH, AEGP_LayerIDVal* id);
+    /* 0-based, from the top of the composition. */
+    A_Err (*AEGP_GetLayerIndex)(AEGP_LayerH layerH, A_long* layer_index);
+    A_Err (*AEGP_GetCompNumLayers)(AEGP_CompH compH, A_long* num_layers);
+    A_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH compH, A_long layer_index, AEGP_LayerH* layerPH);
 } AEGP_LayerSuite15;
 
 /* ---- "AEGP Comp Suite" 25 --------------------------------------------------- */
@@ -67,7 +104,19 @@ typedef struct AEGP_LayerSuite15 {
 typedef struct AEGP_CompSuite25 {
     A_Err (*AEGP_GetCompWorkAreaStart)(AEGP_CompH compH, A_Time* startPT);
     A_Err (*AEGP_GetCompWorkAreaDuration)(AEGP_CompH compH, A_Time* durationPT);
+    A_Err (*AEGP_GetItemFromComp)(AEGP_CompH compH, AEGP_ItemH* itemPH);
+    A_Err (*AEGP_GetCompFrameDuration)(AEGP_CompH compH, A_Time* frame_durationPT);
 } AEGP_CompSuite25;
+
+/* ---- "AEGP Item Suite" 14 --------------------------------------------------- */
+
+#define kAEGPItemSuite "AEGP Item Suite"
+#define kAEGPItemSuiteVersion14 14
+
+typedef struct AEGP_ItemSuite14 {
+    A_Err (*AEGP_GetItemID)(AEGP_ItemH itemH, AEGP_ItemID* item_id);
+    A_Err (*AEGP_GetItemDimensions)(AEGP_ItemH itemH, A_long* widthPL, A_long* heightPL);
+} AEGP_ItemSuite14;
 
 #ifdef __cplusplus
 }

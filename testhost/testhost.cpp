@@ -51,7 +51,7 @@ PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_ch
     return r->answer;
 }
 
-Host::Host()
+Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
 {
     Host* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, this))
@@ -88,7 +88,6 @@ Host::Host()
     handles.host_resize_handle = &HostResizeHandle;
     AddSuite(kPFHandleSuite, kPFHandleSuiteVersion2, handles);
 
-    layer.comp = &comp;
     OfferParamSuites();
     OfferProjectSuites();
 }

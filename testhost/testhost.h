@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,15 +42,64 @@ namespace zub::testhost {
 // What AcquireSuite answers for a suite the host does not offer.
 inline constexpr SPErr kSuiteNotFound = 0x53214664;  // 'S!Fd'
 
-// The project the effect lives in: one composition holding the layer that
-// carries the effect. AEGP handles given to the plug-in point at these.
-struct TestComp {
-    A_Time workAreaStart{0, 1};
-    A_Time workAreaDuration{10, 1};
-};
+// The project the effect lives in: compositions holding ordered layers, one
+// of which carries the effect. AEGP handles given to the plug-in point at
+// these records (an item handle at its composition), so they must stay put:
+// comps and layers live in deques and are only ever added at either end.
+//
+//   zub::testhost::TestComp& c = host.AddComp(7);
+//   c.AddLayer(21).Type(AEGP_ObjectType_TEXT).Flags(AEGP_LayerFlag_LAYER_IS_3D);
+//   host.layer.Moving([](double t) { return Translation(100 * t, 0, 0); });
+struct TestComp;
+
+// A layer's to-world transform at a composition time in seconds.
+using ToWorldFunction = std::function<A_Matrix4(double seconds)>;
+
+// The identity, and a translation stored as the host stores it (row layout:
+// the translation in the fourth row).
+A_Matrix4 IdentityMatrix();
+A_Matrix4 Translation(double x, double y, double z);
 
 struct TestLayer {
     TestComp* comp = nullptr;
+    AEGP_LayerIDVal id = 0;
+    AEGP_ObjectType objectType = AEGP_ObjectType_AV;
+    AEGP_LayerFlags flags = AEGP_LayerFlag_NONE;
+    ToWorldFunction toWorld;  // empty: the identity at every time
+
+    TestLayer& Type(AEGP_ObjectType type)
+    {
+        objectType = type;
+        return *this;
+    }
+    TestLayer& Flags(AEGP_LayerFlags f)
+    {
+        flags = f;
+        return *this;
+    }
+    TestLayer& Moving(ToWorldFunction f)
+    {
+        toWorld = std::move(f);
+        return *this;
+    }
+    A_Matrix4 ToWorld(double seconds) const { return toWorld ? toWorld(seconds) : IdentityMatrix(); }
+};
+
+struct TestComp {
+    AEGP_ItemID itemId = 1;
+    A_long width = 1920;
+    A_long height = 1080;
+    A_Time frameDuration{1, 30};
+    A_Time workAreaStart{0, 1};
+    A_Time workAreaDuration{10, 1};
+    std::deque<TestLayer> layers;  // index 0 is the top layer
+
+    // A new layer at the bottom of the stack, or at the top (index 0, moving
+    // every other layer down one).
+    TestLayer& AddLayer(AEGP_LayerIDVal id);
+    TestLayer& AddLayerOnTop(AEGP_LayerIDVal id);
+    // The layer's 0-based index, -1 when it is not in this comp.
+    A_long IndexOf(const TestLayer* layer) const;
 };
 
 // One add_param call: the definition as given (uu.id holds the id), the
@@ -83,8 +133,10 @@ class Host {
 public:
     // Offers the basic suite, "AEGP Utility Suite" 13, "PF Handle Suite" 2,
     // "PF Param Utils Suite" 3, "AEGP PF Interface Suite" 1, "AEGP Layer
-    // Suite" 15 and "AEGP Comp Suite" 25, and the interaction callbacks
-    // add_param, register_ui, checkout_param and checkin_param.
+    // Suite" 15, "AEGP Comp Suite" 25 and "AEGP Item Suite" 14, and the
+    // interaction callbacks add_param, register_ui, checkout_param and
+    // checkin_param. The project starts as one comp (item id 1) holding one
+    // layer (id 1) that carries the effect.
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -123,8 +175,13 @@ public:
     std::vector<ParamUiUpdate> uiUpdates;
 
     // ---- project ----
-    TestComp comp;
-    TestLayer layer;  // carries the effect
+    std::deque<TestComp> comps;  // comps.front() holds the effect's layer
+    TestComp& comp;              // comps.front()
+    TestLayer& layer;            // carries the effect
+    // A new, empty comp.
+    TestComp& AddComp(AEGP_ItemID itemId);
+    // What AEGP_ConvertEffectToCompTime adds to an effect time, in seconds.
+    double effectToCompSeconds = 0.0;
 
     // ---- suites ----
     // Registers (or replaces) a suite; returns the stored copy, whose entries

@@ -1,0 +1,131 @@
+#include "host/global_merge.h"
+
+#include "common/numeric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zub {
+
+namespace {
+
+// clamp(x, lo, hi) = lo when x < lo, else min(hi, x).
+double ClampSetting(double x, double lo, double hi) { return x < lo ? lo : std::min(hi, x); }
+
+bool Usable(double x) { return std::isfinite(x) && x != 0.0; }
+
+bool RoundsTo(double x, double n) { return std::isfinite(x) && std::round(x) == n; }
+
+uint32_t Fmix(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// A setting of the merged Dynamics and the table row it comes from.
+struct ValueRow {
+    int baseRow;
+    double Dynamics::*field;
+};
+
+constexpr ValueRow kValueRows[] = {
+    {5, &Dynamics::inertia},        {7, &Dynamics::strength},        {9, &Dynamics::damping},
+    {11, &Dynamics::mass},          {13, &Dynamics::stretch},        {15, &Dynamics::tipFalloff},
+    {17, &Dynamics::maxBend},       {30, &Dynamics::gravityX},       {31, &Dynamics::gravityY},
+    {32, &Dynamics::windX},         {34, &Dynamics::windY},          {36, &Dynamics::turbulence},
+    {38, &Dynamics::turbulenceSize}, {40, &Dynamics::turbulenceSpeed}, {20, &Dynamics::waveAmplitude},
+    {22, &Dynamics::waveFrequency}, {24, &Dynamics::waveDelay},      {26, &Dynamics::waveFalloff},
+    {28, &Dynamics::waveOffset},
+};
+
+// The offset row that follows a value row in the table, or -1.
+int OffsetRowOf(int baseRow)
+{
+    const int next = baseRow + 1;
+    return next < kGlobalRowCount && kGlobalParamTable[next].baseRow == baseRow ? next : -1;
+}
+
+}  // namespace
+
+double GlobalOffsetFactor(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, int row)
+{
+    if (!RoundsTo(values[kRowOffsetMode], 2.0))
+        return rank > 0 ? double(rank) : 0.0;
+
+    const uint32_t seed = uint32_t(RoundToInt32(ClampSetting(FiniteOr(values[kRowRandomSeed], 1.0), 0, 100000)));
+    uint32_t h = layerId ^ 0x9e3779b9u;
+    h ^= (h << 6) + (h >> 2) + uint32_t(row) * 0x632be5abu + 0x806dc17cu;
+    h = Fmix(h);
+    h ^= (h << 6) + (h >> 2) + seed + 0x7f4a7c15u;
+    h = Fmix(h);
+    h ^= (h << 6) + (h >> 2) + layerId * 0x27d4eb2fu + 0x7f4a7c15u;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;  // no final shift
+    const uint32_t v = (h >> 8) ^ (h >> 24);  // 24 bits
+    return double(v) * (1.0 / 16777216.0) * 2.0 - 1.0;
+}
+
+MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId,
+                                   double frameDuration, const MergedSettings& own)
+{
+    MergedSettings out = own;
+    out.reactionDelay = 0.0;
+    out.dynamics.waveTimeShift = 0.0;
+    const bool adjust = RoundsTo(values[kRowMode], 2.0);
+
+    // Mix, in percent.
+    double mix = FiniteOr(values[kRowPhysicsMix], 100.0);
+    if (adjust)
+        mix = FiniteOr(own.mix * 100.0, 100.0) + FiniteOr(values[kRowPhysicsMix] - 100.0, 0.0);
+    out.mix = (mix < 0.0 ? 0.0 : std::min(mix, 100.0)) / 100.0;
+
+    const bool loopOn = std::isfinite(values[kRowLoop]) && values[kRowLoop] > 0.5;
+    if (!adjust || loopOn) {
+        out.loop = loopOn;
+        out.loopStart = ClampSetting(FiniteOr(values[kRowLoopStart], 0.0), 0.0, 3600.0);
+        out.loopDuration = ClampSetting(FiniteOr(values[kRowLoopDuration], 2.0), 0.05, 120.0);
+    }
+
+    for (const ValueRow& v : kValueRows) {
+        const GlobalParamRow& row = kGlobalParamTable[v.baseRow];
+        const int offsetRow = OffsetRowOf(v.baseRow);
+        double offset = 0.0;
+        if (offsetRow >= 0 && Usable(values[offsetRow]))
+            offset = values[offsetRow] * GlobalOffsetFactor(values, rank, layerId, offsetRow);
+        const double global = values[v.baseRow];
+        double value;
+        if (adjust)
+            value = FiniteOr(own.dynamics.*v.field, row.defaultValue) +
+                    (std::isfinite(global) ? global - row.defaultValue : 0.0) + offset;
+        else
+            value = FiniteOr(global, row.defaultValue) + offset;
+        out.dynamics.*v.field = ClampSetting(value, row.clampMin, row.clampMax);
+    }
+
+    // The seed offset scales with the rank whatever the Offset Mode.
+    double seed = FiniteOr(values[kRowRandomSeed], 1.0);
+    if (adjust)
+        seed = seed - 1.0 + double(own.dynamics.randomSeed);
+    seed += FiniteOr(values[kRowRandomSeedOffset], 0.0) * (rank >= 1 ? double(rank) : 0.0);
+    out.dynamics.randomSeed = RoundToInt32(ClampSetting(seed, 0.0, 100000.0));
+
+    const double f = frameDuration > 0.0 && std::isfinite(frameDuration) ? frameDuration : 1.0 / 30.0;
+
+    const double delay = ClampSetting(FiniteOr(values[kRowReactionDelay], 0.0), 0.0, 100.0);
+    const double r = GlobalOffsetFactor(values, rank, layerId, kRowReactionDelay);
+    // Random mode spreads the layers between no delay and the full delay.
+    const double frames = RoundsTo(values[kRowOffsetMode], 2.0) ? (r + 1.0) * delay * 0.5 : r * delay;
+    out.reactionDelay = ClampSetting(frames, 0.0, 100000.0) * f;
+
+    out.dynamics.waveTimeShift = f * ClampSetting(FiniteOr(values[kRowWaveTimingOffset], 0.0), -100.0, 100.0) *
+                                 GlobalOffsetFactor(values, rank, layerId, kRowWaveTimingOffset);
+    return out;
+}
+
+}  // namespace zub
