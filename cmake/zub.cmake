@@ -7,6 +7,21 @@ set(ZUB_ONLY_LABEL "" CACHE STRING "Build and run only the tests with this label
 add_library(zub_warnings INTERFACE)
 target_compile_options(zub_warnings INTERFACE -Wall -Wextra)
 
+# zub_stb(target PUBLIC|PRIVATE)
+# stb's single-file headers (Debian's libstb-dev) as <stb/stb_*.h>. Natively
+# they sit in /usr/include; the cross build reaches them through a folder of
+# their own, so that no other Linux header gets into it.
+function(zub_stb target scope)
+  if(CMAKE_CROSSCOMPILING)
+    set(dir ${CMAKE_BINARY_DIR}/stb_include)
+    if(NOT EXISTS ${dir}/stb)
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK /usr/include/stb ${dir}/stb SYMBOLIC)
+    endif()
+    target_include_directories(${target} SYSTEM ${scope} ${dir})
+  endif()
+endfunction()
+
 # zub_library(name SOURCES ... [DEPS ...])
 function(zub_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

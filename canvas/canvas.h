@@ -1,0 +1,86 @@
+// canvas.h: the software drawing surface of both plug-ins.
+//
+//   zub::Canvas canvas;
+//   canvas.Resize(320, 40);                    // opaque black, owned pixels
+//   canvas.Clear(0);                           // transparent
+//   canvas.PushClip(10, 10, 100, 20);
+//   canvas.FillRoundRect(10, 10, 100, 20, 5, 0xFF2173FF);
+//   canvas.PopClip();
+//
+// A canvas holds 32-bit premultiplied pixels A<<24 | R<<16 | G<<8 | B (bytes
+// B, G, R, A in memory, rows top down without gaps: a top-down DIB row), in a
+// buffer of its own or in one it is attached to, and a stack of clip
+// rectangles. Colours handed to drawing calls are 0xAABBGGRR words with
+// straight alpha. Coordinates are doubles in pixels; pixel (i, j) covers
+// [i, i+1) x [j, j+1).
+//
+// Every drawing call draws only inside the current clip (Clear and CopyRect
+// ignore it), reports nothing and draws nothing for sizes or coordinates
+// that are not finite. A canvas has no lock: one thread at a time, except
+// DrawImageMesh on disjoint row bands.
+#pragma once
+
+#include "sim/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zub {
+
+struct Canvas {
+    uint64_t stamp = 0;  // the owner's; copies and moves carry it, Attach zeroes it
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> ownPixels;  // empty while attached
+    uint32_t* pixels = nullptr;       // ownPixels' storage or the attached buffer; null without pixels
+    std::vector<IRect> clips;         // each cut to the one below it
+
+    Canvas() = default;
+    Canvas(const Canvas& other);
+    Canvas(Canvas&& other) noexcept;
+    Canvas& operator=(const Canvas& other);
+    Canvas& operator=(Canvas&& other) noexcept;
+
+    // [SECTION] Surface and clip
+
+    // Own buffer of width x height opaque black pixels (negative sizes count
+    // as 0); empties the clips, keeps the stamp.
+    void Resize(int width, int height);
+    // Draws into the caller's buffer from now on; null or an empty size acts
+    // as Resize.
+    void Attach(uint32_t* pixels, int width, int height);
+    void PushClip(double x, double y, double w, double h);
+    void PopClip();
+    IRect CurrentClip() const;
+    void GetClip(int& x0, int& y0, int& x1, int& y1) const;
+    // Fills every pixel with the premultiplied colour, whatever the clip.
+    void Clear(uint32_t colour);
+    // The coverage blend of one pixel; coverage is clamped to [0, 1], NaN
+    // draws nothing.
+    void BlendPixel(int x, int y, uint32_t colour, double coverage);
+
+    // [SECTION] Shapes (anti-aliased unless said otherwise)
+
+    void FillRect(double x, double y, double w, double h, uint32_t colour);
+    void FillRoundRect(double x, double y, double w, double h, double radius, uint32_t colour);
+    // The band of lineWidth just inside the rounded rectangle's edge.
+    void StrokeRoundRect(double x, double y, double w, double h, double radius, double lineWidth, uint32_t colour);
+    // Up to width 1 a thin line whose width acts as opacity; above, a capsule.
+    void DrawLine(double x0, double y0, double x1, double y1, double width, uint32_t colour);
+    // One pixel a step, no anti-aliasing; lines of more than 100,000 steps
+    // are dropped.
+    void DrawPixelLine(double x0, double y0, double x1, double y1, uint32_t colour);
+    void FillCircle(double cx, double cy, double radius, uint32_t colour);
+    // A ring of the width centred on the circle of the radius.
+    void StrokeCircle(double cx, double cy, double radius, double width, uint32_t colour);
+    // Non-zero winding, 16 samples a pixel.
+    void FillPolygon(const std::vector<Vec2>& points, uint32_t colour);
+    // Opaque cells of colourA and colourB (their alpha ignored), written
+    // without blending.
+    void FillChecker(double x, double y, double w, double h, double cell, uint32_t colourA, uint32_t colourB);
+};
+
+// Byte by byte a + (b - a) t, t clamped to [0, 1] (NaN counts as 0).
+uint32_t LerpColor(uint32_t a, uint32_t b, double t);
+
+}  // namespace zub
