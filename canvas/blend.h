@@ -47,6 +47,28 @@ inline uint32_t SourceOver(uint32_t src, uint32_t dst)
     return src + rb + ag;
 }
 
+// The 8-bit bilinear sample of four premultiplied texels (left top, right
+// top, left bottom, right bottom) at weights fu, fv from 0 to 256, two
+// channels a lane: red with blue, alpha with green.
+inline uint32_t BilinearSample(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu, uint32_t fv)
+{
+    constexpr uint32_t kLane = 0x00FF00FFu;
+    const uint32_t iu = 256u - fu, iv = 256u - fv;
+    const uint32_t rbTop = ((t00 & kLane) * iu + (t10 & kLane) * fu) >> 8 & kLane;
+    const uint32_t agTop = ((t00 >> 8 & kLane) * iu + (t10 >> 8 & kLane) * fu) >> 8 & kLane;
+    const uint32_t rbBottom = ((t01 & kLane) * iu + (t11 & kLane) * fu) >> 8 & kLane;
+    const uint32_t agBottom = ((t01 >> 8 & kLane) * iu + (t11 >> 8 & kLane) * fu) >> 8 & kLane;
+    const uint32_t rb = (rbTop * iv + rbBottom * fv) >> 8 & kLane;
+    const uint32_t ag = (agTop * iv + agBottom * fv) & 0xFF00FF00u;
+    return ag | rb;
+}
+
+// A premultiplied pixel scaled by e / 256 (e from 0 to 255).
+inline uint32_t ScalePixel(uint32_t p, uint32_t e)
+{
+    return ((e * (p & 0x00FF00FFu)) >> 8 & 0x00FF00FFu) | ((e * (p >> 8 & 0x00FF00FFu)) & 0xFF00FF00u);
+}
+
 // The colour's channels as an opaque pixel, its alpha ignored.
 inline uint32_t OpaquePixel(uint32_t colour)
 {

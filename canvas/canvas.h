@@ -78,7 +78,38 @@ struct Canvas {
     // Opaque cells of colourA and colourB (their alpha ignored), written
     // without blending.
     void FillChecker(double x, double y, double w, double h, double cell, uint32_t colourA, uint32_t colourB);
+
+    // [SECTION] Images
+    //
+    // Sources are premultiplied canvas pixels, borrowed for the call, with a
+    // pitch in pixels; texel (a, b) covers [a, a+1) x [b, b+1). Both
+    // resamplers compose with the premultiplied source-over.
+
+    // The image scaled by scale with its top-left corner at (x, y), nearest
+    // or bilinear, at an opacity from 0 to 1 (NaN counts as 0).
+    void DrawImage(const uint32_t* image, int imageWidth, int imageHeight, int pitch, double scale, double x,
+                   double y, bool nearest, double opacity);
+    // Textured triangles, affine and bilinear, drawn only in rows
+    // [rowBegin, rowEnd): several threads may fill disjoint bands of one
+    // canvas at once. positions and uvs hold x, y and u, v of each vertex
+    // (uvs in texels), indices three per triangle; a triangle whose index is
+    // outside either list is skipped. Textures above kMaxMeshTexture texels
+    // a side draw nothing.
+    void DrawImageMesh(const uint32_t* texture, int texWidth, int texHeight, int texPitch,
+                       const std::vector<float>& positions, const std::vector<float>& uvs,
+                       const std::vector<int32_t>& indices, int rowBegin, int rowEnd);
+    // Copies [x0, x1) x [y0, y1), cut to the canvas but not to the clip, from
+    // a canvas of the same size; the source may be this canvas.
+    void CopyRect(const Canvas& source, int x0, int y0, int x1, int y1);
 };
+
+// The room of DrawImageMesh's fixed-point texel coordinates, which run
+// 4,096 texels ahead of the texture and below 32,000.
+constexpr int32_t kMaxMeshTexture = 32000 - 4096;
+
+// The host's 8-bit A, R, G, B pixels (rows rowBytes apart) as premultiplied
+// canvas pixels; out gets width x height of them (a negative size counts as 0).
+void PremultiplyImage(const uint8_t* pixels, int width, int height, int rowBytes, std::vector<uint32_t>& out);
 
 // Byte by byte a + (b - a) t, t clamped to [0, 1] (NaN counts as 0).
 uint32_t LerpColor(uint32_t a, uint32_t b, double t);
