@@ -23,6 +23,8 @@
 #include "sim/types.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zub {
@@ -101,6 +103,18 @@ struct Canvas {
     // Copies [x0, x1) x [y0, y1), cut to the canvas but not to the clip, from
     // a canvas of the same size; the source may be this canvas.
     void CopyRect(const Canvas& source, int x0, int y0, int x1, int y1);
+
+    // [SECTION] Text (text.h): UTF-8, font 1 Inter SemiBold, else Inter Medium
+
+    // The text's advance; does not touch the canvas.
+    double MeasureText(int font, std::string_view text, double size) const;
+    // Draws with the pen from x on the baseline row lround(baselineY) and
+    // returns the advance (nothing is drawn for a position that is not
+    // finite).
+    double DrawText(int font, double x, double baselineY, std::string_view text, double size, uint32_t colour);
+    // The text when it fits maxWidth, else its longest prefix of whole code
+    // points that fits with U+2026 appended, else the ellipsis alone.
+    std::string ElideText(int font, std::string_view text, double size, double maxWidth) const;
 };
 
 // The room of DrawImageMesh's fixed-point texel coordinates, which run
