@@ -2,10 +2,20 @@
 // effect instance, and a failure when the plug-in left a suite acquired.
 #pragma once
 
+#include "testhost/node_runner.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
 
 #include <gtest/gtest.h>
+
+// Generated scripts run in Node.js natively; under Wine a test that needs
+// it skips.
+#ifdef _WIN32
+#define ZUB_REQUIRE_NODE() GTEST_SKIP() << "Node.js runs natively only"
+#else
+#define ZUB_REQUIRE_NODE() \
+    ASSERT_TRUE(::zub::testhost::NodeAvailable()) << "node was not found when the build was configured"
+#endif
 
 namespace zub::testhost {
 

@@ -12,6 +12,7 @@ packages=(
   pocl-opencl-icd ocl-icd-opencl-dev opencl-c-headers clinfo
   libstb-dev fonts-inter python3-fonttools python3-pefile
   clang libclang-rt-14-dev
+  nodejs
   "$@"
 )
 
