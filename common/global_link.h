@@ -8,11 +8,10 @@
 // display name when that fails), and fall back to -1 or the parameter's own
 // value when anything cannot be reached.
 //
-//   std::string text = zub::LinkExpression(layerName, zub::kRowLoop);
-//   bool changed = false;
-//   zub::LinkEffect(in_data, pluginId, effect, layerName, &changed);
-//   zub::LinkAllEffects(in_data, pluginId, comp, layerName, &anew, &failures);
-//   zub::Log-free script texts: LinkLayersScript, GlobalControlsScript.
+//   zub::GlobalControlsLayer found;
+//   if (zub::FindGlobalControlsLayer(in_data, pluginId, comp, found))
+//       zub::LinkAllEffects(in_data, pluginId, comp, found.name, &anew, &failures);
+//   std::string script = zub::LinkLayersScript(compItemId, found.name);
 //
 // Every text put into an expression or a script as a string literal goes
 // through JsQuote (pure ASCII, \u escapes), and a name put into a comment
@@ -116,6 +115,69 @@ using GlobalInitialValue = std::pair<std::string, double>;
 // the composition and selects the Global Controls layer.
 std::string GlobalControlsScript(int32_t compItemId, std::string_view name,
                                  const std::vector<GlobalInitialValue>& initial, bool create);
+
+// ---- host access ----
+
+// The text of a host memory handle up to its first zero byte (and no
+// further than the handle's size); the handle is freed. Empty for a null
+// handle; without the Memory suite, empty and the handle left alone.
+std::string MemHandleToUtf8(const PF_InData* in_data, AEGP_MemHandle handle);
+
+// The layer's name, else its source's name, as UTF-8 (at most 400 UTF-16
+// units each). Empty for a null layer, a plug-in id of 0, a missing suite or
+// a failing call.
+std::string LayerNameUtf8(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_LayerH layer);
+
+// The composition of the effect's own layer, or null; the layer goes to
+// `layer` only when both were found.
+AEGP_CompH GetOwnComp(const PF_InData* in_data, AEGP_LayerH* layer = nullptr);
+
+// Whether the Global Controls effect is installed; true whenever the host
+// cannot tell.
+bool IsGlobalControlsInstalled(const PF_InData* in_data);
+
+// Whether an effect on a layer is the installed effect of that match name.
+bool EffectMatchNameIs(const PF_InData* in_data, AEGP_EffectRefH effect, const char* matchName);
+
+// The first layer from the top that carries the Global Controls effect.
+struct GlobalControlsLayer {
+    AEGP_LayerH layer = nullptr;
+    std::string name;  // UTF-8, LayerNameUtf8
+};
+// True when such a layer was found and its name is not empty; the walk
+// stops at the first one either way.
+bool FindGlobalControlsLayer(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp,
+                             GlobalControlsLayer& out);
+
+// Stream `stream` of an effect at a composition time, after expressions;
+// false, with `out` untouched, when it cannot be read or is not finite.
+bool ReadEffectParam(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_EffectRefH effect, int stream,
+                     A_Time compTime, double& out);
+
+// Puts `text` (ASCII) as the enabled expression of a stream unless it is
+// already there: the one in place is compared with line breaks dropped and
+// must be switched on. Returns kExpressionInPlace, kExpressionSet, or
+// kExpressionNotSet when the host has no way to set it or refused.
+enum ExpressionResult { kExpressionInPlace, kExpressionSet, kExpressionNotSet };
+ExpressionResult PutExpression(const AEGP_StreamSuite11& streams, const AEGP_MemorySuite1& memory,
+                               AEGP_PluginID pluginId, AEGP_StreamRefH stream, std::string_view text);
+
+// Writes the 46 expressions of one main effect that are not in place; true
+// when all 46 are. `changed` is set (never cleared) when any was written.
+bool LinkEffect(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_EffectRefH effect, std::string_view name,
+                bool* changed = nullptr);
+
+// Links every main effect of a composition (the first 100000 layers, the
+// first 1000 effects of each), whether it follows or not, and logs one
+// line. Returns the number of main effects.
+int LinkAllEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, std::string_view name,
+                   int* linkedAnew = nullptr, int* failures = nullptr);
+
+// The number of main effects of a composition that follow a Global Controls
+// layer at a composition time (Use Global Controls above 0.5 and Global Rank
+// above -0.5); all main effects go to `all`.
+int CountLinkedEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, A_Time compTime,
+                       int* all = nullptr);
 
 // A number as printf's "%.*g" would write it in the C locale, whatever the
 // process locale; a value that is not finite as "0".

@@ -221,18 +221,20 @@ TEST(LinkScriptsInNode, InjectionNames)
 {
     for (const auto& c : testhost::InjectionNames()) {
         SCOPED_TRACE(c.label);
-        const std::string script = LinkLayersScript(7, c.utf8);
-        EXPECT_TRUE(testhost::IsPureAscii(script));
+        EXPECT_TRUE(testhost::IsPureAscii(LinkLayersScript(7, c.utf8)));
         EXPECT_TRUE(testhost::IsPureAscii(GlobalControlsScript(7, c.utf8, {{c.utf8, 1}}, true)));
         for (int s = 0; s < kLinkedStreamCount; ++s)
             EXPECT_TRUE(testhost::CommentLineIsOneLine(LinkedStreamExpression(c.utf8, kStreamGlobalRank + s))) << s;
+    }
 
-        ZUB_REQUIRE_NODE();
+    ZUB_REQUIRE_NODE();
+    for (const auto& c : testhost::InjectionNames()) {
+        SCOPED_TRACE(c.label);
         NodeJob job;
         job.project = ProjectJson({CompJson(7, {LayerJson(c.name, 1, {GlobalEffectJson({{"Mass", 2.25}})}),
                                                 LayerJson(u"A", 2, {MainEffectJson(true)}),
                                                 LayerJson(u"B", 3, {MainEffectJson(true)})})});
-        job.scripts = {script, GlobalControlsScript(7, c.utf8, {}, false)};
+        job.scripts = {LinkLayersScript(7, c.utf8), GlobalControlsScript(7, c.utf8, {}, false)};
         job.probes = {
             "rec.sentinel",
             "rec.errors",

@@ -1,249 +1,369 @@
-// The link texts: quoting, names in comments, UTF-16 names, the expressions
-// and the scripts, byte for byte where their form is fixed.
+// The Global Controls link through the stand-in host: names, finding the
+// Global Controls layer, writing and counting the link expressions.
 #include "common/global_link.h"
 
-#include "common/presets.h"
 #include "testhost/host_test_util.h"
-#include "testhost/injection_names.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace zub {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using ::testing::Contains;
+using testhost::TestEffect;
+using testhost::TestLayer;
 
-std::string Escape(const char* hex4) { return std::string("\\u") + hex4; }
+constexpr AEGP_PluginID kId = 0x2A;
 
-TEST(JsQuote, Table)
-{
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"abc", "\"abc\""},
-        {"", "\"\""},
-        {"\r", "\"" + Escape("000D") + "\""},
-        {"\xC3\xA9", "\"" + Escape("00E9") + "\""},
-        {"\xF0\x9F\x98\x80", "\"" + Escape("D83D") + Escape("DE00") + "\""},
-        {"\"", "\"" + Escape("0022") + "\""},
-        {"\\", "\"" + Escape("005C") + "\""},
-        {"\x7F", "\"" + Escape("007F") + "\""},
-        {"~ !", "\"~ !\""},
-        {"a\x80z", "\"a" + Escape("FFFD") + "z\""},                      // stray continuation byte
-        {"\xFF", "\"" + Escape("FFFD") + "\""},                          // never a lead byte
-        {"\xE2\x82", "\"" + Escape("FFFD") + Escape("FFFD") + "\""},     // cut sequence: one per byte
-        {"\xF4\x90\x80\x80", "\"" + Escape("FFFD") + "\""},              // above U+10FFFF: one escape
-        {"\xF4\x8F\xBF\xBF", "\"" + Escape("DBFF") + Escape("DFFF") + "\""},  // U+10FFFF
-        {"\xED\xA0\xBD", "\"" + Escape("D83D") + "\""},                  // a lone surrogate as the host's names carry it
-        {std::string("a\0b", 3), "\"a" + Escape("0000") + "b\""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(JsQuote(c.in), c.out) << c.in;
-}
+std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-// Random texts, valid UTF-8 and raw bytes: always pure ASCII; in Node a
-// literal of valid UTF-8 evaluates back to the same text.
-TEST(JsQuote, RandomTextsArePureAsciiAndValidOnesEvaluateBack)
-{
-    std::mt19937 random(20240611);
-    std::vector<std::string> valid;
-    for (int i = 0; i < 400; ++i) {
-        std::string text;
-        const int length = int(random() % 12);
-        if (i % 2) {
-            for (int k = 0; k < length; ++k)
-                text += char(random() % 256);
-        } else {
-            for (int k = 0; k < length; ++k) {
-                uint32_t cp;
-                do {
-                    static const uint32_t kTops[] = {0x80, 0x800, 0x10000, 0x110000};
-                    cp = uint32_t(random() % kTops[random() % 4]);
-                } while (cp >= 0xD800 && cp <= 0xDFFF);
-                uint16_t units[2] = {uint16_t(cp), 0};
-                if (cp >= 0x10000)
-                    units[0] = uint16_t(0xD800 + ((cp - 0x10000) >> 10)), units[1] = uint16_t(0xDC00 + (cp & 0x3FF));
-                text += Utf16ToUtf8(units, cp >= 0x10000 ? 2 : 1);
-            }
-            valid.push_back(text);
-        }
-        const std::string quoted = JsQuote(text);
-        EXPECT_TRUE(testhost::IsPureAscii(quoted)) << quoted;
+class GlobalLinkTest : public testhost::HostTest {
+protected:
+    void TearDown() override
+    {
+        for (AEGP_EffectRefH ref : refs)
+            host.TakeBack("effect", ref);
+        HostTest::TearDown();
+        EXPECT_EQ(host.BadReferenceCalls(), 0);
     }
 
-    ZUB_REQUIRE_NODE();
-    testhost::NodeJob job;
-    std::vector<std::string> hex;
-    for (const std::string& text : valid) {
-        job.probes.push_back("utf8hex(" + JsQuote(text) + ")");
-        std::string h;
-        for (unsigned char c : text) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            h += kHex[c >> 4];
-            h += kHex[c & 15];
-        }
-        hex.push_back("\"" + h + "\"");
+    // A main effect (98 streams) or a Global Controls effect on a layer.
+    TestEffect& Main(TestLayer& layer) { return layer.AddEffect(mainKey, kMainEffectStreamCount); }
+    TestEffect& Global(TestLayer& layer) { return layer.AddEffect(globalKey, 50); }
+
+    // A reference to an effect as the host hands one out; given back at
+    // the end of the test.
+    AEGP_EffectRefH Ref(TestEffect& effect)
+    {
+        refs.push_back(static_cast<AEGP_EffectRefH>(host.HandOut("effect", &effect)));
+        return refs.back();
     }
-    const auto run = testhost::RunNode(job);
-    ASSERT_TRUE(run.ok) << run.error;
-    for (size_t i = 0; i < valid.size(); ++i)
-        EXPECT_EQ(run.lines[i], hex[i]) << job.probes[i];
+
+    AEGP_MemHandle Bytes(const std::string& bytes)
+    {
+        return static_cast<AEGP_MemHandle>(host.HandOut("memory", nullptr, {bytes.begin(), bytes.end()}));
+    }
+
+    AEGP_CompH Comp() { return reinterpret_cast<AEGP_CompH>(&host.comp); }
+    AEGP_LayerH Handle(TestLayer& layer) { return reinterpret_cast<AEGP_LayerH>(&layer); }
+
+    std::vector<std::string> Messages() { return temp.LogMessages(); }
+
+    AEGP_InstalledEffectKey mainKey = host.Install(kMainEffectMatchName);
+    AEGP_InstalledEffectKey globalKey = host.Install(kGlobalEffectMatchName);
+    std::vector<AEGP_EffectRefH> refs;
+};
+
+TEST_F(GlobalLinkTest, MemHandleText)
+{
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, nullptr), "");
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, Bytes(std::string("abc\0def", 7))), "abc");
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, Bytes("no zero")), "no zero");  // stops at the handle's end
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, Bytes("")), "");
+    host.FailCall("AEGP_LockMemHandle", 1, 5);
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, Bytes("locked")), "");
+    EXPECT_EQ(host.Live("memory"), 0);
+
+    // Without the Memory suite the handle is left alone.
+    host.RemoveSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+    const AEGP_MemHandle kept = Bytes("kept");
+    EXPECT_EQ(MemHandleToUtf8(&host.in_data, kept), "");
+    EXPECT_EQ(host.Live("memory"), 1);
+    host.TakeBack("memory", kept);
 }
 
-TEST(CommentSafeName, KeepsSixtyPrintableBytes)
+TEST_F(GlobalLinkTest, LayerNames)
 {
-    EXPECT_EQ(CommentSafeName("Corvintallish Global Controls"), "Corvintallish Global Controls");
-    EXPECT_EQ(CommentSafeName("a\rb\n\x7F\x1F"), "a?b???");
-    EXPECT_EQ(CommentSafeName("\xC3\xA9t\xC3\xA9"), "??t??");
-    EXPECT_EQ(CommentSafeName(std::string(70, 'x')), std::string(60, 'x'));
-    // A two-byte character cut at byte 60 leaves one question mark.
-    EXPECT_EQ(CommentSafeName(std::string(59, 'x') + "\xC3\xA9yz"), std::string(59, 'x') + "?");
-    EXPECT_EQ(CommentSafeName(""), "");
-}
-
-TEST(Utf16ToUtf8, Table)
-{
-    const uint16_t pair[] = {0xD83D, 0xDE00, 0};
-    const uint16_t text[] = {'a', 0xE9, 0x20AC, 0, 'z'};
-    const uint16_t lone[] = {0xDC00, 'a', 0xD800, 'b', 0xD83D, 0};
-    const uint16_t reversed[] = {0xDE00, 0xD83D, 0};
+    std::u16string long500(500, u'n');
+    std::u16string pairAtLimit(399, u'p');
+    pairAtLimit += u"\U0001F600tail";
     const struct {
         const char* label;
-        const uint16_t* units;
-        size_t limit, readable;
+        std::u16string name, source;
+        bool unterminated;
         std::string out;
     } cases[] = {
-        {"one, two and three bytes, stops at 0", text, 10, SIZE_MAX, "a\xC3\xA9\xE2\x82\xAC"},
-        {"limit", text, 2, SIZE_MAX, "a\xC3\xA9"},
-        {"pair", pair, 10, SIZE_MAX, "\xF0\x9F\x98\x80"},
-        {"pair at the limit: its low half is read all the same", pair, 1, SIZE_MAX, "\xF0\x9F\x98\x80"},
-        {"pair cut by the readable end", pair, 1, 1, "\xED\xA0\xBD"},
-        {"unpaired surrogates in three bytes", lone, 10, SIZE_MAX,
-         "\xED\xB0\x80" "a\xED\xA0\x80" "b\xED\xA0\xBD"},
-        {"low before high", reversed, 10, SIZE_MAX, "\xED\xB8\x80\xED\xA0\xBD"},
-        {"limit 0", text, 0, SIZE_MAX, ""},
-        {"null", nullptr, 10, SIZE_MAX, ""},
+        {"own name", u"Hair \u00E9", u"hair.png", false, "Hair \xC3\xA9"},
+        {"source name when the own is empty", u"", u"hair.png", false, "hair.png"},
+        {"neither", u"", u"", false, ""},
+        {"texts without their zero", u"Tail", u"", true, "Tail"},
+        {"400 units", long500, u"", false, std::string(400, 'n')},
+        {"a pair across the limit stays whole", pairAtLimit, u"", false,
+         std::string(399, 'p') + "\xF0\x9F\x98\x80"},
+        {"a pair cut by the handle's end", u"ab\xD83D", u"", true, "ab\xED\xA0\xBD"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Utf16ToUtf8(c.units, c.limit, c.readable), c.out) << c.label;
+    for (const auto& c : cases) {
+        host.layer.Named(c.name, c.source);
+        host.unterminatedTexts = c.unterminated;
+        EXPECT_EQ(LayerNameUtf8(&host.in_data, kId, Handle(host.layer)), c.out) << c.label;
+    }
+    host.unterminatedTexts = false;
+    host.layer.Named(u"L");
+    EXPECT_EQ(LayerNameUtf8(&host.in_data, kId, nullptr), "");
+    EXPECT_EQ(LayerNameUtf8(&host.in_data, 0, Handle(host.layer)), "");
+    host.FailCall("AEGP_GetLayerName", 1, 7);
+    EXPECT_EQ(LayerNameUtf8(&host.in_data, kId, Handle(host.layer)), "");
+    host.Suite<AEGP_LayerSuite15>(kAEGPLayerSuite, kAEGPLayerSuiteVersion15)->AEGP_GetLayerName = nullptr;
+    EXPECT_EQ(LayerNameUtf8(&host.in_data, kId, Handle(host.layer)), "");
+    EXPECT_EQ(host.Live("memory"), 0);
 }
 
-TEST(LinkTexts, RowElevenOfTheDefaultLayer)
+TEST_F(GlobalLinkTest, OwnComp)
 {
-    EXPECT_EQ(LinkExpression("Corvintallish Global Controls", 11),
-              "// Corvintallish: Mass from Corvintallish Global Controls (keep as is)\rtry { var L = "
-              "thisComp.layer(\"Corvintallish Global Controls\"), F; try { F = L(\"ADBE Effect Parade\")(\"Wrenfolly "
-              "Corvintallish Global\"); } catch (e) { F = L.effect(\"Corvintallish Global Controls\"); } "
-              "F(\"Mass\").value } catch (e) { value }");
+    AEGP_LayerH layer = nullptr;
+    EXPECT_EQ(GetOwnComp(&host.in_data, &layer), Comp());
+    EXPECT_EQ(layer, Handle(host.layer));
+    EXPECT_EQ(GetOwnComp(&host.in_data), Comp());
+
+    for (const char* call : {"AEGP_GetEffectLayer", "AEGP_GetLayerParentComp"}) {
+        layer = nullptr;
+        host.FailCall(call, 1, 9);
+        EXPECT_EQ(GetOwnComp(&host.in_data, &layer), nullptr) << call;
+        EXPECT_EQ(layer, nullptr) << call;
+    }
+    host.RemoveSuite(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+    EXPECT_EQ(GetOwnComp(&host.in_data, &layer), nullptr);
+    EXPECT_EQ(GetOwnComp(nullptr, &layer), nullptr);
 }
 
-TEST(LinkTexts, PlaceAndLoopExpressions)
+TEST_F(GlobalLinkTest, GlobalControlsInstalled)
 {
-    const std::string lookup = GlobalControlsLookup("G");
-    EXPECT_EQ(lookup,
-              "var L = thisComp.layer(\"G\"), F; try { F = L(\"ADBE Effect Parade\")(\"Wrenfolly Corvintallish "
-              "Global\"); } catch (e) { F = L.effect(\"Corvintallish Global Controls\"); } ");
-    EXPECT_EQ(PlaceExpression("G"),
-              "// Corvintallish: this layer's place among the layers that follow G (keep as is)\rtry { " + lookup +
-                  "F(\"Physics Mix\"); var n = 0; for (var i = 1; i < index; i++) { try { if "
-                  "(thisComp.layer(i)(\"ADBE Effect Parade\")(\"Wrenfolly Corvintallish\")(\"Use Global "
-                  "Controls\").value) n++; } catch (e) {} } n } catch (e) { -1 }");
-    EXPECT_EQ(LinkExpression("G", kRowLoop),
-              "// Corvintallish: Loop from G (keep as is)\rtry { " + lookup +
-                  "(F(\"Loop\").value ? 1 : 0) } catch (e) { value }");
-    // Rows out of the table read row 0.
-    for (int row : {45, 1000, -1})
-        EXPECT_EQ(LinkExpression("G", row), LinkExpression("G", kRowPhysicsMix)) << row;
-    // The lookup takes the whole name; the comment only its first 60 bytes.
-    const std::string longName(80, 'n');
-    const std::string text = LinkExpression(longName, 5);
-    EXPECT_THAT(text, StartsWith("// Corvintallish: Inertia from " + std::string(60, 'n') + " (keep as is)\r"));
-    EXPECT_THAT(text, HasSubstr("thisComp.layer(\"" + longName + "\")"));
-    EXPECT_EQ(LinkedStreamExpression("G", kStreamGlobalRank), PlaceExpression("G"));
-    EXPECT_EQ(LinkedStreamExpression("G", 97), LinkExpression("G", 44));
+    EXPECT_TRUE(IsGlobalControlsInstalled(&host.in_data));
+    // A key whose match name cannot be read is passed over.
+    host.FailCall("AEGP_GetEffectMatchName", 1, 1);
+    EXPECT_TRUE(IsGlobalControlsInstalled(&host.in_data));
+    host.FailCall("AEGP_GetEffectMatchName", 2, 1);  // the Global Controls' own read
+    EXPECT_FALSE(IsGlobalControlsInstalled(&host.in_data));
+    host.FailCall("AEGP_GetNextInstalledEffect", 2, 1);
+    EXPECT_FALSE(IsGlobalControlsInstalled(&host.in_data));
+
+    // Exact names only.
+    host.installed = {{5, kMainEffectMatchName}, {6, std::string(kGlobalEffectMatchName) + " 2"},
+                      {7, "Wrenfolly Corvintallish Globa"}};
+    EXPECT_FALSE(IsGlobalControlsInstalled(&host.in_data));
+    host.installed.clear();
+    EXPECT_FALSE(IsGlobalControlsInstalled(&host.in_data));
+
+    // It cannot tell: true.
+    auto* effects = host.Suite<AEGP_EffectSuite4>(kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
+    effects->AEGP_GetEffectMatchName = nullptr;
+    EXPECT_TRUE(IsGlobalControlsInstalled(&host.in_data));
+    host.RemoveSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
+    EXPECT_TRUE(IsGlobalControlsInstalled(&host.in_data));
 }
 
-TEST(LinkTexts, LinkLayersScriptLines)
+TEST_F(GlobalLinkTest, FindsTheFirstGlobalControlsLayerFromTheTop)
 {
-    const std::string script = LinkLayersScript(-12, "G");
-    const std::string fn = LinkFunctionScript("G");
-    EXPECT_EQ(script, "(function () {\n" + fn +
-                          "  $.global.__zubLinkLayers = function () {\n"
-                          "    var C = app.project.itemByID(-12);\n"
-                          "    if (!C || !(C instanceof CompItem)) return;\n"
-                          "    app.beginUndoGroup(\"Link Layers\");\n"
-                          "    try { $.global.__zubLink(C); } finally { app.endUndoGroup(); }\n"
-                          "  };\n"
-                          "  app.scheduleTask(\"$.global.__zubLinkLayers()\", 20, false);\n"
-                          "})();\n");
-    // The links table: ids 0053 to 0098 with their texts, on one line.
-    EXPECT_THAT(fn, StartsWith("  $.global.__zubLink = function (C) {\n    var links = [[\"Wrenfolly "
-                               "Corvintallish-0053\", " +
-                               JsQuote(PlaceExpression("G")) + "], [\"Wrenfolly Corvintallish-0054\", " +
-                               JsQuote(LinkExpression("G", 0)) + "], "));
-    EXPECT_THAT(fn, HasSubstr("[\"Wrenfolly Corvintallish-0098\", " + JsQuote(LinkExpression("G", 44)) +
-                              "]], n = 0, i, k, j, fx, e, p;\n"));
-    EXPECT_THAT(fn, HasSubstr("            if (p && p.canSetExpression && p.expression.replace(/[\\r\\n]/g, \"\") "
-                              "!== links[j][1].replace(/[\\r\\n]/g, \"\")) p.expression = links[j][1];\n"));
-    EXPECT_EQ(std::count(fn.begin(), fn.end(), '\n'), 20);
-    EXPECT_TRUE(testhost::IsPureAscii(script));
+    host.layer.Named(u"Hair");
+    Main(host.layer);
+    TestLayer& second = host.comp.AddLayer(2).Named(u"Settings");
+    Main(second);
+    Global(second);
+    Global(host.comp.AddLayer(3).Named(u"Later"));
+
+    GlobalControlsLayer found;
+    ASSERT_TRUE(FindGlobalControlsLayer(&host.in_data, kId, Comp(), found));
+    EXPECT_EQ(found.layer, Handle(second));
+    EXPECT_EQ(found.name, "Settings");
+    EXPECT_EQ(host.Live("effect"), 0);
+
+    // An unnamed first one ends the search.
+    second.Named(u"", u"");
+    found = {};
+    EXPECT_FALSE(FindGlobalControlsLayer(&host.in_data, kId, Comp(), found));
+    EXPECT_EQ(found.layer, Handle(second));
+    // A layer that cannot be had is passed over.
+    second.Named(u"Settings");
+    host.FailCall("AEGP_GetCompLayerByIndex", 2, 1);
+    EXPECT_TRUE(FindGlobalControlsLayer(&host.in_data, kId, Comp(), found));
+    EXPECT_EQ(found.name, "Later");
+
+    EXPECT_FALSE(FindGlobalControlsLayer(&host.in_data, 0, Comp(), found));
+    EXPECT_FALSE(FindGlobalControlsLayer(&host.in_data, kId, nullptr, found));
+    host.FailCall("AEGP_GetCompNumLayers", 1, 1);
+    EXPECT_FALSE(FindGlobalControlsLayer(&host.in_data, kId, Comp(), found));
+    host.comp.layers.clear();
+    EXPECT_FALSE(FindGlobalControlsLayer(&host.in_data, kId, Comp(), found));
+    EXPECT_EQ(host.Live("effect"), 0);
 }
 
-TEST(LinkTexts, GlobalControlsScriptValuesAndCreateFlag)
+// Every linked stream of a main effect holds its wanted text, switched on.
+void ExpectLinked(const TestEffect& effect, const std::string& name)
+{
+    for (int i = kStreamGlobalRank; i < kStreamGlobalRank + kLinkedStreamCount; ++i) {
+        EXPECT_EQ(effect.streams[size_t(i)].expression, Widen(LinkedStreamExpression(name, i))) << i;
+        EXPECT_TRUE(effect.streams[size_t(i)].expressionEnabled) << i;
+    }
+}
+
+TEST_F(GlobalLinkTest, LinkEffectWritesOnlyWhatIsNotInPlace)
+{
+    TestEffect& effect = Main(host.layer);
+    const AEGP_EffectRefH ref = Ref(effect);
+    bool changed = false;
+    EXPECT_TRUE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(host.Calls("AEGP_SetExpression"), 46);
+    ExpectLinked(effect, "GC");
+    EXPECT_EQ(effect.streams[51].expression, u"");  // Root Null 8 is not touched
+    EXPECT_EQ(effect.streams[98 - 1].expression, Widen(LinkExpression("GC", 44)));
+
+    // Again: nothing to do.
+    changed = false;
+    EXPECT_TRUE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(host.Calls("AEGP_SetExpression"), 46);
+
+    // The host may store line breaks its own way: they do not count.
+    effect.streams[60].expression = u"\n" + Widen(LinkExpression("GC", 7)) + u"\r\n";
+    // Switched off, edited, and one with a non-ASCII character the host shows as it is.
+    effect.streams[52].expressionEnabled = false;
+    effect.streams[53].expression += u" + 1";
+    effect.streams[54].expression[0] = u'\u00E9';
+    EXPECT_TRUE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(host.Calls("AEGP_SetExpression"), 46 + 3);
+    EXPECT_EQ(effect.streams[60].expression, u"\n" + Widen(LinkExpression("GC", 7)) + u"\r\n");
+    effect.streams[60].expression = Widen(LinkExpression("GC", 7));
+    ExpectLinked(effect, "GC");
+    EXPECT_EQ(host.Live("stream"), 0);
+    EXPECT_EQ(host.Live("memory"), 0);
+}
+
+TEST_F(GlobalLinkTest, LinkEffectFailures)
+{
+    TestEffect& effect = Main(host.layer);
+    const AEGP_EffectRefH ref = Ref(effect);
+    bool changed = false;
+    EXPECT_FALSE(LinkEffect(&host.in_data, kId, ref, "", &changed));
+    EXPECT_FALSE(LinkEffect(&host.in_data, kId, nullptr, "GC", &changed));
+    EXPECT_FALSE(changed);
+
+    // Fewer than 98 streams: nothing is touched.
+    TestEffect& small = host.layer.AddEffect(mainKey, 97);
+    EXPECT_FALSE(LinkEffect(&host.in_data, kId, Ref(small), "GC", &changed));
+    EXPECT_EQ(host.Calls("AEGP_GetNewEffectStreamByIndex"), 0);
+    // A failing count does not stop it.
+    host.FailCall("AEGP_GetEffectNumParamStreams", 1, 1);
+    EXPECT_TRUE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    EXPECT_TRUE(changed);
+
+    // One stream that cannot be set or had fails the effect; the others are set.
+    for (const char* call : {"AEGP_SetExpression", "AEGP_GetNewEffectStreamByIndex"}) {
+        for (auto& s : effect.streams)
+            s.expression.clear();
+        host.FailCall(call, 3, 1);
+        changed = false;
+        EXPECT_FALSE(LinkEffect(&host.in_data, kId, ref, "GC", &changed)) << call;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(effect.streams[54].expression, u"") << call;
+        EXPECT_EQ(effect.streams[55].expression, Widen(LinkExpression("GC", 2))) << call;
+    }
+    // Without the Memory suite no stream counts as done.
+    host.RemoveSuite(kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+    EXPECT_FALSE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    host.RemoveSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion11);
+    EXPECT_FALSE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
+    EXPECT_EQ(host.Live("stream"), 0);
+    EXPECT_EQ(host.Live("memory"), 0);
+}
+
+TEST_F(GlobalLinkTest, LinkAllEffectsLinksEveryMainEffectAndLogs)
+{
+    TestEffect& a = Main(host.layer);
+    TestLayer& second = host.comp.AddLayer(2).Named(u"B");
+    Global(second);
+    TestEffect& b = Main(second);
+    TestEffect& c = Main(host.comp.AddLayer(3));
+    host.comp.AddLayer(4);
+    int anew = -1, failures = -1;
+    EXPECT_EQ(LinkAllEffects(&host.in_data, kId, Comp(), "Q\"uote", &anew, &failures), 3);
+    EXPECT_EQ(anew, 3);
+    EXPECT_EQ(failures, 0);
+    for (TestEffect* e : {&a, &b, &c})
+        ExpectLinked(*e, "Q\"uote");
+
+    c.streams.resize(60);  // can no longer be a whole main effect
+    EXPECT_EQ(LinkAllEffects(&host.in_data, kId, Comp(), "Q\"uote", &anew, &failures), 3);
+    EXPECT_EQ(anew, 0);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(LinkAllEffects(&host.in_data, kId, Comp(), "", &anew, &failures), 3);
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(LinkAllEffects(&host.in_data, 0, Comp(), "Q\"uote"), 0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "global controls: 3 Corvintallish effects in the comp, 3 linked anew to \"Q\"uote\"",
+                              "global controls: 3 Corvintallish effects in the comp, 0 linked anew to \"Q\"uote\" "
+                              "(some could not be)",
+                              "global controls: 3 Corvintallish effects in the comp, 0 linked anew to \"\" (some could "
+                              "not be)",
+                              "global controls: 0 Corvintallish effects in the comp, 0 linked anew to \"Q\"uote\"",
+                          }));
+    EXPECT_EQ(host.Live("effect"), 0);
+    EXPECT_EQ(host.Live("stream"), 0);
+}
+
+TEST_F(GlobalLinkTest, CountsFollowers)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const std::string made = GlobalControlsScript(
-        7, "G", {{"Mode", 2}, {"Random Seed Offset", 0}, {"a", 0.1}, {"b", 1e-7}, {"c", 1234567}, {"d", -2.5},
-                 {"e", nan}, {"f", -inf}},
-        true);
-    EXPECT_THAT(made, HasSubstr("          var vals = [[\"Mode\", 2], [\"Random Seed Offset\", 0], [\"a\", 0.1], "
-                                "[\"b\", 1e-07], [\"c\", 1.23457e+06], [\"d\", -2.5], [\"e\", 0], [\"f\", 0]];\n"));
-    EXPECT_THAT(made, HasSubstr("    if (!G && true) {\n"));
-    EXPECT_THAT(made, HasSubstr("    var C = app.project.itemByID(7);\n"));
-    EXPECT_THAT(made, HasSubstr("        G.name = \"G\";\n"));
-    EXPECT_THAT(made, HasSubstr(
-                          "          alert(\"Corvintallish Global Controls is not installed: copy CorvintallishGlobal "
-                          "next to Corvintallish in the Plug-ins folder and \" +\n                \"restart After "
-                          "Effects.\");\n"));
-    const std::string used = GlobalControlsScript(7, "G", {}, false);
-    EXPECT_THAT(used, HasSubstr("    if (!G && false) {\n"));
-    EXPECT_THAT(used, HasSubstr("          var vals = [];\n"));
-    EXPECT_THAT(used, StartsWith("(function () {\n" + LinkFunctionScript("G") +
-                                 "  $.global.__zubGlobalControls = function () {\n"));
-    EXPECT_THAT(used, ::testing::EndsWith("    G.selected = true;\n  };\n  app.scheduleTask("
-                                          "\"$.global.__zubGlobalControls()\", 20, false);\n})();\n"));
-    EXPECT_EQ(std::count(used.begin(), used.end(), '\n'), 20 + 41);
+    const struct {
+        double use, rank;
+        bool follows;
+    } effects[] = {
+        {1, 0, true}, {0.6, 3, true}, {0.5, 1, false}, {1, -0.5, false}, {1, -0.4, true}, {0, 0, false},
+        {nan, 0, false}, {1, nan, false},
+    };
+    int expected = 0;
+    for (const auto& e : effects) {
+        TestEffect& effect = Main(host.comp.AddLayer(10));
+        effect.streams[kStreamUseGlobalControls].value = e.use;
+        effect.streams[kStreamGlobalRank].value = e.rank;
+        expected += e.follows;
+    }
+    Global(host.layer);
+    int all = -1;
+    const A_Time at{45, 30};
+    EXPECT_EQ(CountLinkedEffects(&host.in_data, kId, Comp(), at, &all), expected);
+    EXPECT_EQ(all, 8);
+    ASSERT_FALSE(host.valueQueries.empty());
+    for (const auto& q : host.valueQueries) {
+        EXPECT_EQ(q.mode, AEGP_LTimeMode_CompTime);
+        EXPECT_EQ(q.time.value, 45);
+        EXPECT_EQ(q.time.scale, 30u);
+        EXPECT_FALSE(q.preExpression);
+    }
+    // A failing read is not a follower.
+    host.FailCall("AEGP_GetNewStreamValue", 1, 1);
+    EXPECT_EQ(CountLinkedEffects(&host.in_data, kId, Comp(), at, &all), expected - 1);
+    host.RemoveSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
+    EXPECT_EQ(CountLinkedEffects(&host.in_data, kId, Comp(), at, &all), 0);
+    EXPECT_EQ(all, 0);
+    EXPECT_EQ(host.Live("stream value"), 0);
+    EXPECT_EQ(host.Live("stream"), 0);
 }
 
-// Numbers in scripts never follow the process locale.
-TEST(LinkTexts, DecimalCommaLocaleChangesNothing)
+TEST_F(GlobalLinkTest, ReadEffectParamLeavesTheOutputAloneOnFailure)
 {
-    const std::string before = GlobalControlsScript(3, "G", {{"Mode", 2.5}, {"x", 0.125}}, true);
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "German", "fr_FR.UTF-8"};
-    const char* set = nullptr;
-    for (const char* name : names)
-        if ((set = std::setlocale(LC_ALL, name)) != nullptr)
-            break;
-    if (!set)
-        GTEST_SKIP() << "no decimal-comma locale here";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    const std::string after = GlobalControlsScript(3, "G", {{"Mode", 2.5}, {"x", 0.125}}, true);
-    const std::string general = FormatGeneral(0.125, 6);
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(std::string(probe), "0,5") << "the locale " << set << " does not write a decimal comma";
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(general, "0.125");
+    TestEffect& effect = Main(host.layer);
+    effect.streams[7].value = 42.5;
+    effect.streams[8].value = std::numeric_limits<double>::infinity();
+    const AEGP_EffectRefH ref = Ref(effect);
+    double out = -1;
+    EXPECT_TRUE(ReadEffectParam(&host.in_data, kId, ref, 7, {0, 1}, out));
+    EXPECT_EQ(out, 42.5);
+    out = -1;
+    EXPECT_FALSE(ReadEffectParam(&host.in_data, kId, ref, 8, {0, 1}, out));
+    EXPECT_FALSE(ReadEffectParam(&host.in_data, kId, ref, 500, {0, 1}, out));
+    host.FailCall("AEGP_GetNewStreamValue", 1, 1);
+    EXPECT_FALSE(ReadEffectParam(&host.in_data, kId, ref, 7, {0, 1}, out));
+    EXPECT_EQ(out, -1);
+    EXPECT_EQ(host.Live("stream value"), 0);
+    EXPECT_EQ(host.Live("stream"), 0);
 }
 
 }  // namespace

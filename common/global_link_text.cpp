@@ -231,7 +231,11 @@ std::string GlobalControlsScript(int32_t compItemId, std::string_view name,
     for (size_t i = 0; i < initial.size(); ++i) {
         if (i > 0)
             values += ", ";
-        values += "[" + JsQuote(initial[i].first) + ", " + FormatGeneral(initial[i].second, 6) + "]";
+        values += '[';
+        values += JsQuote(initial[i].first);
+        values += ", ";
+        values += FormatGeneral(initial[i].second, 6);
+        values += ']';
     }
     values += "]";
 

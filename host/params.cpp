@@ -5,6 +5,7 @@
 
 #include "rig/rig_format.h"
 
+#include "common/global_link.h"
 #include "common/log.h"
 #include "common/numeric.h"
 #include "common/suites.h"
@@ -661,18 +662,13 @@ void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
     if (!in_data || !Within(SliderAt(params, kParamLoopStart, 0.0), 0.0) ||
         !Within(SliderAt(params, kParamLoopDuration, 2.0), 2.0))
         return;
-    ScopedSuite<AEGP_PFInterfaceSuite1> pfInterface(in_data, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
-    ScopedSuite<AEGP_LayerSuite15> layers(in_data, kAEGPLayerSuite, kAEGPLayerSuiteVersion15);
+    const AEGP_CompH comp = GetOwnComp(in_data);
     ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
-    if (!pfInterface || !layers || !comps || !pfInterface->AEGP_GetEffectLayer || !layers->AEGP_GetLayerParentComp ||
-        !comps->AEGP_GetCompWorkAreaStart || !comps->AEGP_GetCompWorkAreaDuration)
+    if (!comp || !comps || !comps->AEGP_GetCompWorkAreaStart || !comps->AEGP_GetCompWorkAreaDuration)
         return;
-    AEGP_LayerH layer = nullptr;
-    AEGP_CompH comp = nullptr;
     A_Time start{0, 1}, duration{0, 1};
-    if (pfInterface->AEGP_GetEffectLayer(in_data->effect_ref, &layer) != 0 ||
-        layers->AEGP_GetLayerParentComp(layer, &comp) != 0 || comps->AEGP_GetCompWorkAreaStart(comp, &start) != 0 ||
-        comps->AEGP_GetCompWorkAreaDuration(comp, &duration) != 0 || start.scale == 0 || duration.scale == 0)
+    if (comps->AEGP_GetCompWorkAreaStart(comp, &start) != 0 || comps->AEGP_GetCompWorkAreaDuration(comp, &duration) != 0 ||
+        start.scale == 0 || duration.scale == 0)
         return;
     const double startSeconds = double(start.value) / double(start.scale);
     const double durationSeconds = double(duration.value) / double(duration.scale);

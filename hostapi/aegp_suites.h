@@ -25,6 +25,16 @@ typedef struct AEGP_MemBlock* AEGP_MemHandle;
 typedef double A_FpLong;
 typedef A_u_long AEGP_LayerIDVal;
 typedef A_long AEGP_ItemID;
+typedef struct AEGP_StreamRef* AEGP_StreamRefH;
+typedef A_long AEGP_InstalledEffectKey;
+typedef A_long AEGP_EffectIndex;
+typedef A_u_longlong AEGP_MemSize;
+typedef uint16_t A_UTF16Char;
+
+/* The key before the first installed effect, and after the last. */
+#define AEGP_InstalledEffectKey_NONE 0
+/* Bytes of a match name buffer: 48 characters and a terminating zero. */
+#define AEGP_MAX_EFFECT_MATCH_NAME_SIZE 48
 
 /* A 4x4 transform, row-major: mat[row][column]. */
 typedef struct A_Matrix4 {
@@ -94,6 +104,11 @@ typedef struct AEGP_LayerSuite15 {
     A_Err (*AEGP_GetLayerIndex)(AEGP_LayerH layerH, A_long* layer_index);
     A_Err (*AEGP_GetCompNumLayers)(AEGP_CompH compH, A_long* num_layers);
     A_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH compH, A_long layer_index, AEGP_LayerH* layerPH);
+    /* The layer's own name and its source's name, each a memory handle of
+     * zero-terminated UTF-16 that the caller frees (either pointer may be
+     * null); a name not set is empty. */
+    A_Err (*AEGP_GetLayerName)(AEGP_PluginID plugin_id, AEGP_LayerH layerH, AEGP_MemHandle* utf_layer_namePH,
+                               AEGP_MemHandle* utf_source_namePH);
 } AEGP_LayerSuite15;
 
 /* ---- "AEGP Comp Suite" 25 --------------------------------------------------- */
@@ -117,6 +132,89 @@ typedef struct AEGP_ItemSuite14 {
     A_Err (*AEGP_GetItemID)(AEGP_ItemH itemH, AEGP_ItemID* item_id);
     A_Err (*AEGP_GetItemDimensions)(AEGP_ItemH itemH, A_long* widthPL, A_long* heightPL);
 } AEGP_ItemSuite14;
+
+/* ---- "AEGP Effect Suite" 4 ------------------------------------------------- */
+
+#define kAEGPEffectSuite "AEGP Effect Suite"
+#define kAEGPEffectSuiteVersion4 4
+
+typedef struct AEGP_EffectSuite4 {
+    A_Err (*AEGP_GetLayerNumEffects)(AEGP_LayerH layerH, A_long* num_effectsPL);
+    /* 0-based; the reference is the caller's to dispose. */
+    A_Err (*AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin_id, AEGP_LayerH layerH, AEGP_EffectIndex effect_index,
+                                        AEGP_EffectRefH* effectPH);
+    A_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effectH, AEGP_InstalledEffectKey* keyP);
+    A_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
+    /* The installed effect after `key` (AEGP_InstalledEffectKey_NONE: the
+     * first); NONE after the last. */
+    A_Err (*AEGP_GetNextInstalledEffect)(AEGP_InstalledEffectKey key, AEGP_InstalledEffectKey* nextP);
+    /* Into a buffer of AEGP_MAX_EFFECT_MATCH_NAME_SIZE + 1 bytes. */
+    A_Err (*AEGP_GetEffectMatchName)(AEGP_InstalledEffectKey key, A_char* match_nameZ);
+} AEGP_EffectSuite4;
+
+/* ---- "AEGP Stream Suite" 11 ------------------------------------------------ */
+
+#define kAEGPStreamSuite "AEGP Stream Suite"
+#define kAEGPStreamSuiteVersion11 11
+
+/* Which clock a stream time counts in. The host takes such a number; these
+ * values are ours. */
+typedef A_long AEGP_LTimeMode;
+enum {
+    AEGP_LTimeMode_LayerTime = 0,
+    AEGP_LTimeMode_CompTime = 1
+};
+
+typedef struct AEGP_TwoDVal {
+    A_FpLong x, y;
+} AEGP_TwoDVal;
+
+typedef struct AEGP_ThreeDVal {
+    A_FpLong x, y, z;
+} AEGP_ThreeDVal;
+
+typedef union AEGP_StreamVal2 {
+    A_FpLong one_d;
+    AEGP_TwoDVal two_d;
+    AEGP_ThreeDVal three_d;
+} AEGP_StreamVal2;
+
+/* A stream's value at one time; given back with AEGP_DisposeStreamValue. */
+typedef struct AEGP_StreamValue2 {
+    AEGP_StreamRefH streamH;
+    AEGP_StreamVal2 val;
+} AEGP_StreamValue2;
+
+typedef struct AEGP_StreamSuite11 {
+    /* Parameter stream `param_index` of an effect (0 is its input layer);
+     * the stream is the caller's to dispose. */
+    A_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
+                                            PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
+    A_Err (*AEGP_GetEffectNumParamStreams)(AEGP_EffectRefH effectH, A_long* num_paramsPL);
+    A_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
+    A_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, AEGP_LTimeMode time_mode,
+                                    const A_Time* timePT, A_Boolean pre_expression, AEGP_StreamValue2* valueP);
+    A_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
+    A_Err (*AEGP_GetExpressionState)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, A_Boolean* enabledPB);
+    A_Err (*AEGP_SetExpressionState)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, A_Boolean enabledB);
+    /* The expression text as a memory handle of zero-terminated UTF-16 that
+     * the caller frees. */
+    A_Err (*AEGP_GetExpression)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, AEGP_MemHandle* unicodeHZ);
+    A_Err (*AEGP_SetExpression)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, const A_UTF16Char* expressionP);
+} AEGP_StreamSuite11;
+
+/* ---- "AEGP Memory Suite" 1: the texts the host hands out ------------------ */
+
+#define kAEGPMemorySuite "AEGP Memory Suite"
+#define kAEGPMemorySuiteVersion1 1
+
+typedef struct AEGP_MemorySuite1 {
+    A_Err (*AEGP_FreeMemHandle)(AEGP_MemHandle memH);
+    /* The block stays where it is until unlocked. */
+    A_Err (*AEGP_LockMemHandle)(AEGP_MemHandle memH, void** ptrToPtr);
+    A_Err (*AEGP_UnlockMemHandle)(AEGP_MemHandle memH);
+    A_Err (*AEGP_GetMemHandleSize)(AEGP_MemHandle memH, AEGP_MemSize* sizeP);
+} AEGP_MemorySuite1;
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 // The stand-in host's project: the AEGP suites over its compositions and
 // layers.
+#include "testhost/host_callbacks.h"
 #include "testhost/testhost.h"
 
 #include "hostapi/aegp_suites.h"
@@ -66,21 +67,6 @@ TestComp* CompOf(AEGP_CompH h) { return reinterpret_cast<TestComp*>(h); }
 // A comp's item is the comp itself, seen through another handle type.
 AEGP_ItemH ItemHandle(TestComp* comp) { return reinterpret_cast<AEGP_ItemH>(comp); }
 TestComp* ItemOf(AEGP_ItemH h) { return reinterpret_cast<TestComp*>(h); }
-
-constexpr A_Err kBadArgument = 3;
-
-// Every project callback: the live host, its arguments checked, the call
-// counted (and failed when a test asked for it), then the answer.
-template <class Body>
-A_Err Answer(const char* call, bool argumentsOk, Body&& body)
-{
-    Host* host = Host::Current();
-    if (!host || !argumentsOk)
-        return kBadArgument;
-    if (const A_Err err = host->Enter(call))
-        return err;
-    return body(*host);
-}
 
 A_Err GetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 {

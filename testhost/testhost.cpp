@@ -90,6 +90,7 @@ Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
 
     OfferParamSuites();
     OfferProjectSuites();
+    OfferEffectSuites();
 }
 
 Host::~Host()
@@ -178,6 +179,11 @@ std::string Host::Unreleased() const
                 << ", released " << entry->released << "; ";
     if (checkouts_ != checkins_)
         out << "parameters: checked out " << checkouts_ << ", checked in " << checkins_ << "; ";
+    std::map<std::string, int> live;
+    for (const auto& [reference, handed] : handed_)
+        ++live[handed->kind];
+    for (const auto& [kind, count] : live)
+        out << kind << ": " << count << " not given back; ";
     return out.str();
 }
 

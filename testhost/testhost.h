@@ -60,12 +60,41 @@ using ToWorldFunction = std::function<A_Matrix4(double seconds)>;
 A_Matrix4 IdentityMatrix();
 A_Matrix4 Translation(double x, double y, double z);
 
+// One parameter stream of an effect: its value (one-dimensional, what the
+// host gives after expressions; the stand-in evaluates none) and its
+// expression text and switch.
+struct TestStream {
+    double value = 0.0;
+    std::u16string expression;
+    bool expressionEnabled = false;
+};
+
+// One effect on a layer: the installed effect it is an instance of, and its
+// parameter streams (stream 0 is its input layer).
+struct TestEffect {
+    AEGP_InstalledEffectKey key = AEGP_InstalledEffectKey_NONE;
+    std::deque<TestStream> streams;
+};
+
 struct TestLayer {
     TestComp* comp = nullptr;
     AEGP_LayerIDVal id = 0;
     AEGP_ObjectType objectType = AEGP_ObjectType_AV;
     AEGP_LayerFlags flags = AEGP_LayerFlag_NONE;
     ToWorldFunction toWorld;  // empty: the identity at every time
+    std::u16string name;        // the layer's own name; empty: none set
+    std::u16string sourceName;  // its source's name
+    std::deque<TestEffect> effects;  // in the order the host lists them
+
+    TestLayer& Named(std::u16string layerName, std::u16string source = {})
+    {
+        name = std::move(layerName);
+        sourceName = std::move(source);
+        return *this;
+    }
+    // A new effect at the end of the layer's list with `streamCount`
+    // streams, every one 0 and without an expression.
+    TestEffect& AddEffect(AEGP_InstalledEffectKey key, int streamCount);
 
     TestLayer& Type(AEGP_ObjectType type)
     {
@@ -182,6 +211,53 @@ public:
     TestComp& AddComp(AEGP_ItemID itemId);
     // What AEGP_ConvertEffectToCompTime adds to an effect time, in seconds.
     double effectToCompSeconds = 0.0;
+    // What AEGP_GetNewEffectForEffect answers for this effect instance; null:
+    // the call fails.
+    TestEffect* ownEffect = nullptr;
+
+    // ---- installed effects ("AEGP Effect Suite" 4) ----
+    struct InstalledEffect {
+        AEGP_InstalledEffectKey key;
+        std::string matchName;
+    };
+    std::vector<InstalledEffect> installed;  // in the order the host lists them
+    // Installs an effect under a new key (101, 102, ...) and returns it.
+    AEGP_InstalledEffectKey Install(const std::string& matchName);
+
+    // ---- texts and references handed out ----
+    // Texts (layer names, expressions) come as memory handles of UTF-16 with
+    // a terminating zero, or, while this is set, without one.
+    bool unterminatedTexts = false;
+    // One AEGP_GetNewStreamValue call.
+    struct ValueQuery {
+        const TestStream* stream;
+        AEGP_LTimeMode mode;
+        A_Time time;
+        bool preExpression;
+    };
+    std::vector<ValueQuery> valueQueries;
+    // Effect references, streams, stream values and memory handles that the
+    // host handed out and that were not given back yet, by kind: "effect",
+    // "stream", "stream value", "memory".
+    int Live(const std::string& kind) const;
+    // Disposals and uses of references that are not alive (or of another
+    // kind), frees of locked memory handles.
+    int BadReferenceCalls() const;
+    // The bookkeeping the project callbacks share: a new reference to
+    // `target` (a memory handle's target is its own bytes), the target of a
+    // live reference of that kind (null for any other), and giving one back
+    // (false when it was not alive).
+    struct Handed {
+        std::string kind;
+        void* target = nullptr;
+        std::vector<uint8_t> bytes;
+        int locks = 0;
+    };
+    void* HandOut(const std::string& kind, void* target, std::vector<uint8_t> bytes = {});
+    Handed* HandedOut(const std::string& kind, void* reference);
+    bool TakeBack(const std::string& kind, void* reference);
+    // A memory handle holding the text as the host hands texts out.
+    AEGP_MemHandle NewTextHandle(const std::u16string& text);
 
     // ---- suites ----
     // Registers (or replaces) a suite; returns the stored copy, whose entries
@@ -201,8 +277,9 @@ public:
     void RemoveSuite(const char* name, int32_t version);
     int Acquired(const char* name, int32_t version) const;
     int Released(const char* name, int32_t version) const;
-    // "" when every acquisition was matched by one release; otherwise which
-    // suites were not (or were released more often than acquired).
+    // "" when every acquisition was matched by one release, every checkout
+    // by a checkin and every reference handed out given back; otherwise
+    // what was not.
     std::string Unreleased() const;
 
     // ---- fault injection ----
@@ -272,6 +349,7 @@ private:
     static PF_Err UpdateParamUiCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamDef* def);
     void OfferParamSuites();
     void OfferProjectSuites();
+    void OfferEffectSuites();
 
     SPBasicSuite basic_{};
     mutable std::recursive_mutex mutex_;
@@ -292,6 +370,8 @@ private:
     int checkouts_ = 0;
     int checkins_ = 0;
     PF_UserChangedParamExtra changeExtra_{};
+    std::map<void*, std::unique_ptr<Handed>> handed_;
+    int badReferenceCalls_ = 0;
 };
 
 }  // namespace zub::testhost
