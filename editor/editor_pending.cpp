@@ -1,0 +1,229 @@
+// Operations of editor.h that are not built yet. Each is an inert stub that
+// changes nothing and answers "none"; when a concern is built, its stubs move
+// out of this file into the concern's own file.
+#include "editor/editor.h"
+
+namespace zub {
+
+// ---- Physics value rows (table of the value controls) ----------------------
+
+const DynamicsParam kDynamicsParams[kDynamicsParamCount] = {
+    {"Inertia", 0, 100, 0, 100, 1, 1, "", false, "Inertia: how much the chains lag behind the layer's motion."},
+    {"Strength", 0, 100, 0, 100, 0.5, 1, "", false,
+     "Strength: how strongly the chains spring back to their drawn shape."},
+    {"Damping", 0, 100, 0, 100, 1, 1, "", false, "Damping: how quickly the swing calms down."},
+    {"Mass", 0.1, 10, 0.05, 50, 0.05, 2, "", true, "Mass: heavier chains swing slower and longer."},
+    {"Stretch", 0, 100, 0, 100, 1, 1, "", false,
+     "Stretch: lets the chains stretch along their length (0: they keep it)."},
+    {"Tip Falloff", 0, 100, 0, 100, 1, 1, "", false, "Tip Falloff: makes the tips looser than the roots."},
+    {"Max Bend", 0, 180, 0, 180, 1, 1, "\xC2\xB0", false,
+     "Max Bend: the largest bend between neighbouring segments, and away from the drawn direction."},
+    {"Gravity X", -100, 100, -1000, 1000, 0.5, 1, "", false,
+     "Gravity X: a constant pull sideways in the comp (positive: right)."},
+    {"Gravity Y", -100, 100, -1000, 1000, 0.5, 1, "", false,
+     "Gravity Y: a constant pull in the comp (positive: down)."},
+};
+
+// ---- Free helpers ------------------------------------------------------------
+
+std::string FormatNumber(double, int32_t) { return {}; }
+std::string FormatThousands(int64_t) { return {}; }
+std::string WeightsSummary(const Editor&) { return {}; }
+std::string TestMotionName(int32_t) { return {}; }
+std::string UnitSuffix(int32_t) { return {}; }
+double DrawWrappedText(Canvas&, double, double y, double, const std::string&, double, double, uint32_t, int32_t)
+{
+    return y;
+}
+int32_t WrappedLineCount(const std::string&, double, double, int32_t) { return 0; }
+int32_t IconForCommand(int32_t, bool) { return 0; }
+void DrawPresetIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
+void DrawTestMotionIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
+
+// ---- Mesh tools ----------------------------------------------------------------
+
+void Editor::SetEditMesh(bool) {}
+void Editor::BeginCreateMesh() {}
+void Editor::CancelNewMesh() {}
+void Editor::CloseNewMesh() {}
+bool Editor::TryOutlineEdit(const RingSet&) { return false; }
+void Editor::RemoveMeshPoint(int32_t, int32_t) {}
+void Editor::AutoTrace() {}
+void Editor::PlaceMeshPoint(double, double, int32_t) {}
+bool Editor::RemoveLastMeshPoint() { return false; }
+void Editor::BeginOutlineDrag(int32_t, int32_t) {}
+void Editor::MoveOutlineDrag(double, double) {}
+void Editor::CancelOutlineDrag() {}
+bool Editor::InsertOutlinePoint(int32_t, int32_t, Vec2) { return false; }
+void Editor::NudgeOutlinePoint(double, double) {}
+void Editor::SelectMeshAt(Vec2) {}
+
+// ---- Weights ---------------------------------------------------------------------
+
+void Editor::SetPaintWeights(bool) {}
+double Editor::DefaultBrushSize() const { return 24.0; }
+void Editor::BeginStroke(double, double, int32_t, int32_t) {}
+void Editor::StrokeTo(double, double) {}
+void Editor::BrushDab(double, double) {}
+void Editor::EndStroke(bool) {}
+void Editor::SmoothWeights() {}
+void Editor::ResetWeights() {}
+void Editor::CommitWeights() {}
+
+// ---- Undo ----------------------------------------------------------------------------
+
+EditorSnapshot Editor::TakeSnapshot() const { return {}; }
+void Editor::PushUndo() {}
+void Editor::DropNewestUndo() {}
+void Editor::Undo() {}
+void Editor::Redo() {}
+void Editor::RestoreSnapshot(const EditorSnapshot&) {}
+bool Editor::HasUnsavedChanges() const { return false; }
+bool Editor::DynamicsEqual(const Dynamics&, const Dynamics&) { return false; }
+
+// ---- Chains ----------------------------------------------------------------------------
+
+void Editor::BeginCreateChain() {}
+void Editor::BeginEditChain() {}
+void Editor::AddPin(double, double, bool) {}
+void Editor::JoinToTip(int32_t, int32_t) {}
+bool Editor::CanJoinToTip(int32_t, int32_t) const { return false; }
+bool Editor::NewChainHasPins() const { return false; }
+void Editor::RemovePin(int32_t, int32_t) {}
+void Editor::DeleteSelected() {}
+void Editor::DeleteChain(int32_t) {}
+void Editor::DeleteMesh(int32_t) {}
+int32_t Editor::CanDivideChain() const { return -1; }
+std::string Editor::CheckDivideChain() const { return {}; }
+bool Editor::DivideChain() { return false; }
+int32_t Editor::FindTipMeet(int32_t) const { return -1; }
+int32_t Editor::JoinedPartner(int32_t) const { return -1; }
+int32_t Editor::JoinTarget() const { return -1; }
+bool Editor::ToggleJoinTips(int32_t) { return false; }
+void Editor::PruneJoins() {}
+bool Editor::IsChainVisible(int32_t) const { return false; }
+void Editor::SetChainVisible(int32_t, bool) {}
+void Editor::SelectChain(int32_t) {}
+void Editor::SelectMesh(int32_t) {}
+void Editor::AfterChainEdit() {}
+
+// ---- Live preview -----------------------------------------------------------------------
+
+void Editor::UpdateLive() {}
+void Editor::SetLive(bool, int32_t) {}
+void Editor::RunPreview() {}
+const MeshPose* Editor::LivePose() { return nullptr; }
+void Editor::Tick(double) {}
+void Editor::OnTimer(double) {}
+void Editor::PickLiveChain(double, double) {}
+Dynamics Editor::PresetDynamics(int32_t) const { return dynamics; }
+void Editor::ApplyPreset(int32_t) {}
+
+// ---- Test motions and layer drag ----------------------------------------------------------
+
+Affine3 Editor::TestMotionDrive(double) const { return {}; }
+Dynamics Editor::TestMotionForces() const { return dynamics; }
+void Editor::SetTestMotion(bool, int32_t) {}
+void Editor::PutLayerBack() {}
+void Editor::DragLayer(double, double, bool) {}
+void Editor::TurnLayer(double, double) {}
+std::optional<Vec2> Editor::LayerDragPivot() const { return std::nullopt; }
+void Editor::RecordLayerDrag() {}
+LayerPlace Editor::DraggedTransformAt(double) const { return layerDrag; }
+
+// ---- Commands and keys ----------------------------------------------------------------------
+
+void Editor::RunCommand(int32_t) {}
+void Editor::RequestClose() {}
+void Editor::FinishTool() {}
+void Editor::LeaveMode() {}
+void Editor::OnKey(int32_t, KeyModifiers, bool) {}
+void Editor::OnModifierKeys(KeyModifiers) {}
+
+// ---- Pointer, hit tests and view navigation ---------------------------------------------------
+
+void Editor::OnMouseDown(double, double, int32_t, KeyModifiers, int32_t) {}
+void Editor::OnMouseMove(double, double, KeyModifiers) {}
+void Editor::OnMouseUp(double, double, int32_t, KeyModifiers) {}
+void Editor::OnMouseLeave() {}
+void Editor::OnWheel(double, double, double, KeyModifiers) {}
+Vec2 Editor::LayerToScreen(Vec2 layer) const { return layer; }
+Vec2 Editor::ScreenToLayer(Vec2 window) const { return window; }
+int32_t Editor::HitButton(double, double) const { return 0; }
+int32_t Editor::HitValueRow(double, double) const { return 0; }
+bool Editor::HitValueText(int32_t, double, double) const { return false; }
+bool Editor::HitPin(double, double, int32_t&, int32_t&) const { return false; }
+bool Editor::HitBone(double, double, int32_t&, int32_t&) const { return false; }
+bool Editor::HitOutlinePoint(double, double, int32_t&, int32_t&) const { return false; }
+bool Editor::HitOutlineEdge(double, double, int32_t&, int32_t&, Vec2&) const { return false; }
+void Editor::UpdateHover(double, double) {}
+void Editor::DragPin(double, double) {}
+bool Editor::SnapDirections(bool, Vec2&, std::vector<Vec2>&) const { return false; }
+Vec2 Editor::SnapPinDirection(Vec2, Vec2 point, const std::vector<Vec2>&) const { return point; }
+Vec2 Editor::SnapDraggedPin(int32_t, int32_t, Vec2 point) const { return point; }
+void Editor::FitView() {}
+void Editor::ZoomAt(double, double, double) {}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+void Editor::Layout() {}
+double Editor::LayoutPhysicsPanel(double, double) { return 0.0; }
+std::vector<HierarchyRow> Editor::HierarchyRows() const { return {}; }
+void Editor::SetViewSize(int32_t, int32_t, double) {}
+UiRect Editor::ValueBoxRect(int32_t) const { return {}; }
+
+// ---- Value controls --------------------------------------------------------------------------------
+
+std::array<int32_t, 3> Editor::VisibleSliders() const { return {0, 0, 0}; }
+std::optional<UiRect> Editor::SliderRect(int32_t) const { return std::nullopt; }
+bool Editor::SliderEnabled(int32_t) const { return false; }
+double Editor::ControlValue(int32_t) const { return 0.0; }
+std::string Editor::ControlValueText(int32_t) const { return {}; }
+double Editor::SliderPosition(int32_t) const { return 0.0; }
+void Editor::DragSlider(int32_t, double, bool) {}
+void Editor::SetControlValue(int32_t, double) {}
+void Editor::SetDynamicsValue(int32_t, double) {}
+void Editor::BeginTyping(int32_t) {}
+void Editor::TypeIntoField(char16_t) {}
+void Editor::EditValueField(int32_t) {}
+void Editor::CommitTypedValue() {}
+void Editor::CancelTyping() {}
+int32_t Editor::NextValueField(int32_t, int32_t) const { return 0; }
+double Editor::ValueTextRight(Canvas&, int32_t) const { return 0.0; }
+
+// ---- Status line ------------------------------------------------------------------------------------
+
+std::string Editor::StatusText() const { return {}; }
+
+// ---- Painting -----------------------------------------------------------------------------------------
+
+uint64_t Editor::Paint(Canvas&) { return 0; }
+IRect Editor::InvalidRect() { return {}; }
+ChromeState Editor::CaptureChrome() const { return {}; }
+uint64_t Editor::PanelHash() const { return 0; }
+void Editor::DrawBackdrop(bool) {}
+void Editor::DrawBone(Canvas&, double, double, double, double, uint32_t, uint32_t, double) {}
+int32_t Editor::LayerMipLevel(double) { return 0; }
+void Editor::DrawLayerImage(Canvas&) {}
+void Editor::DrawLiveLayer(Canvas&) {}
+void Editor::DrawMeshWire(Canvas&, bool) {}
+void Editor::DrawWeights(Canvas&) {}
+void Editor::DrawOutlines(Canvas&) {}
+void Editor::DrawMeshOutline(Canvas&, int32_t, uint32_t, double) {}
+void Editor::DrawBrushCursor(Canvas&) {}
+void Editor::DrawOverlay(Canvas&, bool) {}
+IRect Editor::OverlayBounds(bool) { return {}; }
+bool Editor::PinPreview(Vec2&, bool&, Vec2&, bool&, bool) const { return false; }
+bool Editor::BrushHover() const { return false; }
+void Editor::DrawPanels(Canvas&) {}
+std::string Editor::ModeTitle(std::string*, uint32_t*) const { return {}; }
+void Editor::DrawButton(Canvas&, const EditorButton&, bool) {}
+void Editor::DrawParamRow(Canvas&, int32_t, const UiRect&, const std::string&, double, bool, bool, bool) {}
+bool Editor::IsValueRowActive(int32_t) const { return false; }
+void Editor::DrawChipGroup(Canvas&, const UiRect&, int32_t, int32_t, int32_t, int32_t, bool) {}
+void Editor::DrawSectionHeader(Canvas&, double, double, double, const std::string&, const std::string&, uint32_t) {}
+void Editor::DrawIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
+void Editor::DrawPhysicsPanel(Canvas&) {}
+void Editor::DrawRigPanel(Canvas&) {}
+
+} // namespace zub

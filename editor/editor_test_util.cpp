@@ -1,0 +1,291 @@
+#include "editor/editor_test_util.h"
+
+#include "mesh/mesh_builder.h"
+#include "mesh/mesh_query.h"
+#include "rig/rig_format.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace zub::testing {
+
+// ---- Images ------------------------------------------------------------------
+
+TestImage MakeImage(int32_t width, int32_t height, const std::vector<ImageDisc>& discs, int32_t speckle,
+                    uint32_t seed)
+{
+    TestImage image{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 0)};
+    auto set = [&](int32_t x, int32_t y, uint8_t alpha) {
+        uint8_t* p = &image.pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        p[0] = alpha;
+        p[1] = alpha ? uint8_t(x * 7) : 0;
+        p[2] = alpha ? uint8_t(y * 5) : 0;
+        p[3] = alpha ? uint8_t(128 + x + y) : 0;
+    };
+    for (const ImageDisc& d : discs)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const double dx = x + 0.5 - d.cx;
+                const double dy = y + 0.5 - d.cy;
+                if (dx * dx + dy * dy <= d.r * d.r)
+                    set(x, y, d.cut ? 0 : d.alpha);
+            }
+    std::mt19937 rng(seed);
+    for (int32_t i = 0; i < speckle && width > 0 && height > 0; ++i)
+        set(int32_t(rng() % uint32_t(width)), int32_t(rng() % uint32_t(height)), 255);
+    return image;
+}
+
+TestImage DiscImage() { return MakeImage(400, 300, {{200, 150, 100}}); }
+
+TestImage IslandsImage() { return MakeImage(400, 300, {{80, 80, 50}, {300, 90, 60}, {190, 220, 55}}); }
+
+TestImage RingImage() { return MakeImage(400, 300, {{200, 150, 120}, {200, 150, 60, 255, true}}); }
+
+TestImage RingWithIslandImage()
+{
+    return MakeImage(400, 300, {{200, 150, 130}, {200, 150, 80, 255, true}, {200, 150, 35}});
+}
+
+// ---- Meshes and rigs ---------------------------------------------------------
+
+TestMesh GridMesh(int32_t cols, int32_t rows, double cell, Vec2 origin)
+{
+    TestMesh m;
+    for (int32_t r = 0; r <= rows; ++r)
+        for (int32_t c = 0; c <= cols; ++c) {
+            m.vertices.push_back(float(origin.x + c * cell));
+            m.vertices.push_back(float(origin.y + r * cell));
+        }
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            const int32_t v00 = r * (cols + 1) + c, v10 = v00 + 1, v01 = v00 + cols + 1, v11 = v01 + 1;
+            m.triangles.insert(m.triangles.end(), {v00, v10, v11, v00, v11, v01});
+        }
+    return m;
+}
+
+TestMesh MeshFromRings(const RingSet& rings, int32_t target)
+{
+    MeshSettings settings;
+    settings.targetTriangles = target;
+    BuiltMesh built;
+    BuildMeshFromOutlines(rings, settings, built);
+    return {built.vertices, built.triangles};
+}
+
+Ring RectRing(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+Ring CircleRing(Vec2 centre, double radius, int32_t sides)
+{
+    Ring ring;
+    for (int32_t i = 0; i < sides; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / sides;
+        ring.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    return ring;
+}
+
+Rig MakeRig(const RigRecipe& recipe)
+{
+    Rig rig;
+    rig.targetTriangles = recipe.targetTriangles;
+    rig.expansion = recipe.expansion;
+    rig.outlineDetail = recipe.outlineDetail;
+    const TestMesh mesh = recipe.mesh.triangles.empty() && !recipe.rings.empty()
+                              ? MeshFromRings(recipe.rings, recipe.targetTriangles)
+                              : recipe.mesh;
+    rig.vertices = mesh.vertices;
+    rig.triangles = mesh.triangles;
+    for (const Ring& ring : recipe.rings) {
+        std::vector<float> r;
+        for (const Vec2& p : ring) {
+            r.push_back(float(p.x));
+            r.push_back(float(p.y));
+        }
+        rig.outlineRings.push_back(std::move(r));
+    }
+    for (const std::vector<Vec2>& chain : recipe.chains) {
+        rig.chains.push_back({int32_t(rig.pins.size()), int32_t(chain.size())});
+        for (const Vec2& p : chain) {
+            float b[3] = {1.0f, 0.0f, 0.0f};
+            const int32_t t = LocatePointInMesh(rig.vertices, rig.triangles, p.x, p.y, b);
+            rig.pins.push_back({float(p.x), float(p.y), t, b[0], b[1], b[2]});
+        }
+    }
+    rig.weights = recipe.weights;
+    rig.joints = recipe.joints;
+    return rig;
+}
+
+// ---- Editor input ------------------------------------------------------------
+
+EditorInput MakeInput(const TestImage& image, const Rig& rig, const Dynamics& dynamics, int32_t presetIndex)
+{
+    EditorInput input;
+    input.imageWidth = image.width;
+    input.imageHeight = image.height;
+    input.imagePixels = image.pixels;
+    input.pixelScale = 1.0;
+    input.rig = rig;
+    input.layerWidth = image.width;
+    input.layerHeight = image.height;
+    input.dynamics = dynamics;
+    input.presetIndex = presetIndex;
+    input.layerName = "Test Layer";
+    return input;
+}
+
+// ---- Driver ------------------------------------------------------------------
+
+EditorDriver::EditorDriver(const EditorInput& input, double uiScale) : editor(input)
+{
+    editor.SetViewSize(kViewWidth, kViewHeight, uiScale);
+    Refresh();
+}
+
+void EditorDriver::Refresh()
+{
+    if (editor.TakeRedraw())
+        ++redraws;
+}
+
+void EditorDriver::Press(Vec2 at, int32_t button, KeyModifiers mods, int32_t clicks)
+{
+    editor.OnMouseDown(at.x, at.y, button, mods, clicks);
+    Refresh();
+}
+
+void EditorDriver::Move(Vec2 to, KeyModifiers mods)
+{
+    editor.OnMouseMove(to.x, to.y, mods);
+    Refresh();
+}
+
+void EditorDriver::Release(Vec2 at, int32_t button, KeyModifiers mods)
+{
+    editor.OnMouseUp(at.x, at.y, button, mods);
+    Refresh();
+}
+
+void EditorDriver::Click(Vec2 at, int32_t button, KeyModifiers mods)
+{
+    Move(at, mods);
+    Press(at, button, mods, 1);
+    Release(at, button, mods);
+}
+
+void EditorDriver::DoubleClick(Vec2 at, KeyModifiers mods)
+{
+    Click(at, kButtonLeft, mods);
+    Press(at, kButtonLeft, mods, 2);
+    Release(at, kButtonLeft, mods);
+}
+
+void EditorDriver::Drag(Vec2 from, Vec2 to, int32_t steps, int32_t button, KeyModifiers mods)
+{
+    Move(from, mods);
+    Press(from, button, mods, 1);
+    for (int32_t i = 1; i <= steps; ++i)
+        Move(from + (to - from) * (double(i) / steps), mods);
+    Release(to, button, mods);
+}
+
+void EditorDriver::Wheel(Vec2 at, double notches, KeyModifiers mods)
+{
+    editor.OnWheel(at.x, at.y, notches, mods);
+    Refresh();
+}
+
+void EditorDriver::Leave()
+{
+    editor.OnMouseLeave();
+    Refresh();
+}
+
+Vec2 EditorDriver::Window(Vec2 layer) const
+{
+    return {layer.x * editor.zoom + editor.panX, layer.y * editor.zoom + editor.panY};
+}
+
+void EditorDriver::ClickLayer(Vec2 layer, int32_t button, KeyModifiers mods)
+{
+    Click(Window(layer), button, mods);
+}
+
+void EditorDriver::DragLayer(Vec2 from, Vec2 to, int32_t steps, int32_t button, KeyModifiers mods)
+{
+    Drag(Window(from), Window(to), steps, button, mods);
+}
+
+void EditorDriver::KeyDown(int32_t code, KeyModifiers mods)
+{
+    if (!(mods == editor.modifiers))
+        editor.OnModifierKeys(mods);
+    editor.OnKey(code, mods, true);
+    Refresh();
+}
+
+void EditorDriver::KeyUp(int32_t code, KeyModifiers mods)
+{
+    editor.OnKey(code, mods, false);
+    Refresh();
+}
+
+void EditorDriver::Key(int32_t code, KeyModifiers mods)
+{
+    KeyDown(code, mods);
+    KeyUp(code, mods);
+}
+
+void EditorDriver::Type(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        // UTF-8 to one code point, then to UTF-16 units.
+        const uint8_t b = uint8_t(text[i]);
+        const int32_t extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int32_t k = 1; k <= extra && i + size_t(k) < text.size(); ++k)
+            cp = cp << 6 | (uint8_t(text[i + size_t(k)]) & 0x3F);
+        i += size_t(extra) + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            editor.TypeIntoField(char16_t(0xD800 + (cp >> 10)));
+            editor.TypeIntoField(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            editor.TypeIntoField(char16_t(cp));
+        }
+        Refresh();
+    }
+}
+
+const EditorButton* EditorDriver::Control(int32_t id) const
+{
+    for (const EditorButton& b : editor.buttons)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+bool EditorDriver::ClickControl(int32_t id)
+{
+    const EditorButton* b = Control(id);
+    if (!b)
+        return false;
+    const UiRect r = b->rect;
+    Click({r.x + r.width * 0.5, r.y + r.height * 0.5});
+    return true;
+}
+
+void EditorDriver::Advance(double seconds, double step)
+{
+    for (double t = 0.0; t + 1e-12 < seconds; t += step) {
+        editor.OnTimer(step);
+        Refresh();
+    }
+}
+
+std::vector<uint8_t> EditorDriver::Bytes() const { return EncodeRig(editor.BuildRig()); }
+
+} // namespace zub::testing
