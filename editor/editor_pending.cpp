@@ -70,43 +70,6 @@ void Editor::SmoothWeights() {}
 void Editor::ResetWeights() {}
 void Editor::CommitWeights() {}
 
-// ---- Undo ----------------------------------------------------------------------------
-
-EditorSnapshot Editor::TakeSnapshot() const { return {}; }
-void Editor::PushUndo() {}
-void Editor::DropNewestUndo() {}
-void Editor::Undo() {}
-void Editor::Redo() {}
-void Editor::RestoreSnapshot(const EditorSnapshot&) {}
-bool Editor::HasUnsavedChanges() const { return false; }
-bool Editor::DynamicsEqual(const Dynamics&, const Dynamics&) { return false; }
-
-// ---- Chains ----------------------------------------------------------------------------
-
-void Editor::BeginCreateChain() {}
-void Editor::BeginEditChain() {}
-void Editor::AddPin(double, double, bool) {}
-void Editor::JoinToTip(int32_t, int32_t) {}
-bool Editor::CanJoinToTip(int32_t, int32_t) const { return false; }
-bool Editor::NewChainHasPins() const { return false; }
-void Editor::RemovePin(int32_t, int32_t) {}
-void Editor::DeleteSelected() {}
-void Editor::DeleteChain(int32_t) {}
-void Editor::DeleteMesh(int32_t) {}
-int32_t Editor::CanDivideChain() const { return -1; }
-std::string Editor::CheckDivideChain() const { return {}; }
-bool Editor::DivideChain() { return false; }
-int32_t Editor::FindTipMeet(int32_t) const { return -1; }
-int32_t Editor::JoinedPartner(int32_t) const { return -1; }
-int32_t Editor::JoinTarget() const { return -1; }
-bool Editor::ToggleJoinTips(int32_t) { return false; }
-void Editor::PruneJoins() {}
-bool Editor::IsChainVisible(int32_t) const { return false; }
-void Editor::SetChainVisible(int32_t, bool) {}
-void Editor::SelectChain(int32_t) {}
-void Editor::SelectMesh(int32_t) {}
-void Editor::AfterChainEdit() {}
-
 // ---- Live preview -----------------------------------------------------------------------
 
 void Editor::UpdateLive() {}
@@ -135,8 +98,6 @@ LayerPlace Editor::DraggedTransformAt(double) const { return layerDrag; }
 
 void Editor::RunCommand(int32_t) {}
 void Editor::RequestClose() {}
-void Editor::FinishTool() {}
-void Editor::LeaveMode() {}
 void Editor::OnKey(int32_t, KeyModifiers, bool) {}
 void Editor::OnModifierKeys(KeyModifiers) {}
 

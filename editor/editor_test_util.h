@@ -17,8 +17,16 @@
 #include "editor/editor.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace zub {
+
+// Readable points in test failures.
+inline void PrintTo(const Vec2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
+
+} // namespace zub
 
 namespace zub::testing {
 
