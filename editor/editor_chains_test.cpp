@@ -8,28 +8,21 @@
 namespace zub {
 namespace {
 
-using testing::GridMesh;
+using testing::GridInput;
 using testing::MakeInput;
 using testing::MakeRig;
 using testing::RectRing;
 using testing::RigRecipe;
 using testing::TestImage;
 
-// A 200 x 200 layer meshed as an 8 x 8 grid of 25-pixel cells.
-EditorInput GridInput(const std::vector<std::vector<Vec2>>& chains = {}, const std::vector<ChainJoint>& joints = {})
-{
-    RigRecipe recipe;
-    recipe.mesh = GridMesh(8, 8, 25.0);
-    recipe.chains = chains;
-    recipe.joints = joints;
-    return MakeInput(TestImage{}, MakeRig(recipe));
-}
+// GridInput(8): a 200 x 200 layer of 25-pixel grid cells, without an image.
+
 
 // [Create Chain]
 
 TEST(EditorChains, ClickingTheLastPinFinishesTheChain)
 {
-    Editor e(GridInput());
+    Editor e(GridInput(8));
     e.BeginCreateChain();
     EXPECT_EQ(e.chainMode, kChainToolCreate);
     EXPECT_EQ(e.statusText.rfind("Create Chain: click on the layer", 0), 0u);
@@ -54,7 +47,7 @@ TEST(EditorChains, ClickingTheLastPinFinishesTheChain)
 
 TEST(EditorChains, EndingOnAFreeTipJoinsBothWays)
 {
-    Editor e(GridInput({{{20, 20}, {60, 60}, {100, 100}}, {{150, 20}}, {{150, 60}, {150, 100}}},
+    Editor e(GridInput(8, {{{20, 20}, {60, 60}, {100, 100}}, {{150, 20}}, {{150, 60}, {150, 100}}},
                        {}));
     e.BeginCreateChain();
     e.AddPin(180, 180, false);
@@ -90,7 +83,7 @@ TEST(EditorChains, EndingOnAFreeTipJoinsBothWays)
 
 TEST(EditorChains, FinishingReportsAMeetingTip)
 {
-    Editor e(GridInput({{{20, 20}, {60, 60}, {100, 100}}}));
+    Editor e(GridInput(8, {{{20, 20}, {60, 60}, {100, 100}}}));
     e.BeginCreateChain();
     e.AddPin(180, 20, false);
     e.AddPin(102, 101, false);
@@ -124,7 +117,7 @@ TEST(EditorChains, TipsMeetWithinTheirReach)
         SCOPED_TRACE(c.name);
         const Vec2 a{100, 100};
         const Vec2 b{100 + c.gap, 100};
-        Editor e(GridInput({{{20, 100}, {a.x - c.lastBone, 100}, a}, {{180, 100}, {b.x + c.lastBone, 100}, b}}));
+        Editor e(GridInput(8, {{{20, 100}, {a.x - c.lastBone, 100}, a}, {{180, 100}, {b.x + c.lastBone, 100}, b}}));
         EXPECT_EQ(e.FindTipMeet(0), c.meet ? 1 : -1);
         EXPECT_EQ(e.FindTipMeet(1), c.meet ? 0 : -1);
     }
@@ -132,7 +125,7 @@ TEST(EditorChains, TipsMeetWithinTheirReach)
 
 TEST(EditorChains, EqualDistancesPickTheEarlierChain)
 {
-    Editor e(GridInput({{{100, 20}, {100, 100}}, {{180, 20}, {103, 100}}, {{20, 20}, {97, 100}}}));
+    Editor e(GridInput(8, {{{100, 20}, {100, 100}}, {{180, 20}, {103, 100}}, {{20, 20}, {97, 100}}}));
     EXPECT_EQ(e.FindTipMeet(0), 1);
     // Joined chains, anchors and invalid indices take no part.
     e.chains[1].joinedTo = e.chains[2].id;
@@ -147,18 +140,18 @@ TEST(EditorChains, OpeningNamesTheFirstPairOfMeetingTips)
 {
     std::vector<std::vector<Vec2>> chains = {{{10, 10}, {10, 40}},  {{30, 10}, {30, 40}}, {{50, 10}, {60, 60}},
                                              {{90, 10}, {90, 90}},  {{80, 10}, {61, 60}}, {{120, 10}, {91, 90}}};
-    const Editor e(GridInput(chains));
+    const Editor e(GridInput(8, chains));
     EXPECT_EQ(e.statusText, "Chain 3's and Chain 5's tips meet: select either and click Join Tips (on the view) to "
                             "swing them as one chain held at both roots.");
     EXPECT_EQ(e.statusSeconds, 9.0);
     chains[4][1] = {150, 150};
-    const Editor other(GridInput(chains));
+    const Editor other(GridInput(8, chains));
     EXPECT_EQ(other.statusText.rfind("Chain 4's and Chain 6's tips meet", 0), 0u);
 }
 
 TEST(EditorChains, ToggleJoinTipsJoinsAndSeparates)
 {
-    Editor e(GridInput({{{20, 20}, {100, 100}}, {{180, 20}}, {{180, 180}, {102, 100}}}));
+    Editor e(GridInput(8, {{{20, 20}, {100, 100}}, {{180, 20}}, {{180, 180}, {102, 100}}}));
     EXPECT_FALSE(e.ToggleJoinTips(1));
     EXPECT_TRUE(e.undoStack.empty());
     e.SelectChain(2);
@@ -192,7 +185,7 @@ TEST(EditorChains, RemovingPins)
 {
     {
         SCOPED_TRACE("only_pin_of_an_anchor_in_edit_chain");
-        Editor e(GridInput({{{20, 20}, {40, 40}}, {{100, 100}}}));
+        Editor e(GridInput(8, {{{20, 20}, {40, 40}}, {{100, 100}}}));
         e.SelectChain(1);
         e.BeginEditChain();
         EXPECT_EQ(e.statusText.rfind("Edit Anchor 2: drag its pins", 0), 0u);
@@ -204,7 +197,7 @@ TEST(EditorChains, RemovingPins)
     }
     {
         SCOPED_TRACE("tip_of_a_joined_two_pin_chain");
-        Editor e(GridInput({{{20, 20}, {100, 100}}, {{180, 20}, {101, 100}}}, {{0, 1}}));
+        Editor e(GridInput(8, {{{20, 20}, {100, 100}}, {{180, 20}, {101, 100}}}, {{0, 1}}));
         e.RemovePin(1, 1);
         EXPECT_EQ(e.chains[0].joinedTo, 0);
         EXPECT_EQ(e.chains[1].joinedTo, 0);
@@ -212,7 +205,7 @@ TEST(EditorChains, RemovingPins)
     }
     {
         SCOPED_TRACE("invalid_pin");
-        Editor e(GridInput({{{20, 20}, {100, 100}}}));
+        Editor e(GridInput(8, {{{20, 20}, {100, 100}}}));
         e.RemovePin(0, 2);
         e.RemovePin(1, 0);
         EXPECT_TRUE(e.undoStack.empty());
@@ -221,7 +214,7 @@ TEST(EditorChains, RemovingPins)
 
 TEST(EditorChains, DeletingAChainRenumbersAndFreesItsPartner)
 {
-    Editor e(GridInput({{{20, 20}, {100, 100}}, {{180, 20}, {101, 100}}, {{20, 180}}}, {{0, 1}}));
+    Editor e(GridInput(8, {{{20, 20}, {100, 100}}, {{180, 20}, {101, 100}}, {{20, 180}}}, {{0, 1}}));
     e.SelectChain(2);
     e.DeleteChain(1);
     EXPECT_EQ(e.statusText, "Chain 2 deleted (Ctrl+Z brings it back).");
@@ -324,7 +317,7 @@ TEST(EditorChains, DivideChainRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e(GridInput({c.pins}));
+        Editor e(GridInput(8, {c.pins}));
         const std::vector<Vec2> before = e.chains[0].pins;  // as the rig's floats kept them
         e.SelectChain(0);
         const bool divided = e.DivideChain();
@@ -338,7 +331,7 @@ TEST(EditorChains, DivideChainRefusals)
             EXPECT_EQ(e.chains[0].pins.size(), 255u);
         }
     }
-    Editor none(GridInput({{{10, 10}, {50, 50}}}));
+    Editor none(GridInput(8, {{{10, 10}, {50, 50}}}));
     EXPECT_EQ(none.CheckDivideChain(),
               "Divide Chain: select a chain first (one of two or more pins; not while one is being created).");
     none.SelectChain(0);
@@ -349,7 +342,7 @@ TEST(EditorChains, DivideChainRefusals)
 TEST(EditorChains, DivideChainSplitsLongBonesAlongTheCurve)
 {
     // A straight chain: exact midpoints, and short bones stay whole.
-    Editor e(GridInput({{{20, 100}, {120, 100}, {122, 100}, {198, 100}}}));
+    Editor e(GridInput(8, {{{20, 100}, {120, 100}, {122, 100}, {198, 100}}}));
     e.SelectChain(0);
     ASSERT_TRUE(e.DivideChain());
     EXPECT_EQ(e.chains[0].pins,
@@ -359,7 +352,7 @@ TEST(EditorChains, DivideChainSplitsLongBonesAlongTheCurve)
     EXPECT_EQ(e.undoStack.size(), 1u);
 
     // A bend: the new pins leave the straight line, toward the outside.
-    Editor bent(GridInput({{{20, 20}, {100, 20}, {100, 100}}}));
+    Editor bent(GridInput(8, {{{20, 20}, {100, 20}, {100, 100}}}));
     bent.SelectChain(0);
     ASSERT_TRUE(bent.DivideChain());
     ASSERT_EQ(bent.chains[0].pins.size(), 5u);
@@ -371,7 +364,7 @@ TEST(EditorChains, DivideChainKeepsNewPinsOnTheMesh)
 {
     // A chain hugging the mesh's right edge and turning back: the curve
     // would overshoot off the mesh, so the straight midpoint is taken.
-    Editor e(GridInput({{{150, 20}, {199, 60}, {199, 140}, {150, 180}}}));
+    Editor e(GridInput(8, {{{150, 20}, {199, 60}, {199, 140}, {150, 180}}}));
     e.SelectChain(0);
     ASSERT_TRUE(e.DivideChain());
     for (const Vec2& p : e.chains[0].pins)
@@ -382,7 +375,7 @@ TEST(EditorChains, DivideChainKeepsNewPinsOnTheMesh)
 TEST(EditorChains, DivideChainWarnsWhenBonesGetShorterThanTriangles)
 {
     // Grid edges are 25 and 35.4 long: bones of 40 become 20.
-    Editor e(GridInput({{{20, 100}, {60, 100}, {100, 100}}}));
+    Editor e(GridInput(8, {{{20, 100}, {60, 100}, {100, 100}}}));
     e.SelectChain(0);
     ASSERT_TRUE(e.DivideChain());
     EXPECT_EQ(e.statusText, "Chain 1 divided: 3 pins, now 5 (4 bones). Its bones are now shorter than the mesh's "

@@ -137,6 +137,16 @@ EditorInput MakeInput(const TestImage& image, const Rig& rig, const Dynamics& dy
     return input;
 }
 
+EditorInput GridInput(int32_t cells, const std::vector<std::vector<Vec2>>& chains,
+                      const std::vector<ChainJoint>& joints)
+{
+    RigRecipe recipe;
+    recipe.mesh = GridMesh(cells, cells, 25.0);
+    recipe.chains = chains;
+    recipe.joints = joints;
+    return MakeInput(TestImage{}, MakeRig(recipe));
+}
+
 // ---- Driver ------------------------------------------------------------------
 
 EditorDriver::EditorDriver(const EditorInput& input, double uiScale) : editor(input)

@@ -98,6 +98,11 @@ Rig MakeRig(const RigRecipe& recipe);
 EditorInput MakeInput(const TestImage& image, const Rig& rig = {}, const Dynamics& dynamics = {},
                       int32_t presetIndex = 0);
 
+// No image, and a square layer of cells x cells grid cells of 25 pixels with
+// the given chains and joints.
+EditorInput GridInput(int32_t cells, const std::vector<std::vector<Vec2>>& chains = {},
+                      const std::vector<ChainJoint>& joints = {});
+
 // ---- Driver ------------------------------------------------------------------
 
 class EditorDriver {

@@ -84,28 +84,33 @@ void Editor::DropNewestUndo()
         undoStack.pop_back();
 }
 
-void Editor::Undo()
+namespace {
+
+// Undo and Redo mirror each other: the current state goes onto one stack
+// (no limit check: it only holds steps moved over from the other) and the
+// newest step of the other is restored.
+void MoveStep(Editor& e, std::deque<EditorSnapshot>& from, std::deque<EditorSnapshot>& to, const char* nothing)
 {
-    if (undoStack.empty()) {
-        SetStatus("Nothing to undo.", kNothingSeconds);
+    if (from.empty()) {
+        e.SetStatus(nothing, kNothingSeconds);
         return;
     }
-    redoStack.push_back(TakeSnapshot());
-    const EditorSnapshot step = std::move(undoStack.back());
-    undoStack.pop_back();
-    RestoreSnapshot(step);
+    to.push_back(e.TakeSnapshot());
+    const EditorSnapshot step = std::move(from.back());
+    from.pop_back();
+    e.RestoreSnapshot(step);
+}
+
+} // namespace
+
+void Editor::Undo()
+{
+    MoveStep(*this, undoStack, redoStack, "Nothing to undo.");
 }
 
 void Editor::Redo()
 {
-    if (redoStack.empty()) {
-        SetStatus("Nothing to redo.", kNothingSeconds);
-        return;
-    }
-    undoStack.push_back(TakeSnapshot());
-    const EditorSnapshot step = std::move(redoStack.back());
-    redoStack.pop_back();
-    RestoreSnapshot(step);
+    MoveStep(*this, redoStack, undoStack, "Nothing to redo.");
 }
 
 void Editor::RestoreSnapshot(const EditorSnapshot& s)

@@ -12,28 +12,21 @@
 namespace zub {
 namespace {
 
-using testing::GridMesh;
+using testing::GridInput;
 using testing::MakeInput;
 using testing::MakeRig;
 using testing::RectRing;
 using testing::RigRecipe;
 using testing::TestImage;
 
-// A 100 x 100 layer meshed as a 4 x 4 grid, with the given chains.
-EditorInput GridInput(const std::vector<std::vector<Vec2>>& chains = {}, const std::vector<ChainJoint>& joints = {})
-{
-    RigRecipe recipe;
-    recipe.mesh = GridMesh(4, 4, 25.0);
-    recipe.chains = chains;
-    recipe.joints = joints;
-    return MakeInput(TestImage{}, MakeRig(recipe));
-}
+// GridInput(4): a 100 x 100 layer of 25-pixel grid cells, without an image.
+
 
 // [Stacks]
 
 TEST(EditorUndo, AHundredStepsAreKept)
 {
-    Editor e(GridInput());
+    Editor e(GridInput(4));
     for (int i = 0; i < 101; ++i)
         e.AddPin(1.0 + i * 0.5, 50.0, false);
     ASSERT_EQ(e.chains.size(), 1u);
@@ -64,7 +57,7 @@ TEST(EditorUndo, AHundredStepsAreKept)
 
 TEST(EditorUndo, RefusedEditsWithdrawTheirStep)
 {
-    Editor e(GridInput());
+    Editor e(GridInput(4));
     e.AddPin(10, 10, true);
     e.AddPin(20, 10, false);
     e.Undo();
@@ -84,7 +77,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
 {
     {
         SCOPED_TRACE("create_chain_loses_the_chain_being_made");
-        Editor e(GridInput({{{10, 10}, {30, 10}}}));
+        Editor e(GridInput(4, {{{10, 10}, {30, 10}}}));
         e.BeginCreateChain();
         e.AddPin(50, 50, false);
         e.Undo();
@@ -94,7 +87,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
     }
     {
         SCOPED_TRACE("create_chain_keeps_the_last_chain");
-        Editor e(GridInput({{{10, 10}, {30, 10}}}));
+        Editor e(GridInput(4, {{{10, 10}, {30, 10}}}));
         e.BeginCreateChain();
         e.AddPin(50, 50, false);
         e.AddPin(60, 50, false);
@@ -104,7 +97,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
     }
     {
         SCOPED_TRACE("edit_chain_keeps_a_still_valid_index");
-        Editor e(GridInput({{{10, 10}, {30, 10}}, {{10, 60}, {30, 60}}}));
+        Editor e(GridInput(4, {{{10, 10}, {30, 10}}, {{10, 60}, {30, 60}}}));
         e.SelectChain(1);
         e.BeginEditChain();
         e.RemovePin(1, 0);
@@ -116,7 +109,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
     }
     {
         SCOPED_TRACE("edit_chain_ends_when_its_chain_is_gone");
-        Editor e(GridInput({{{10, 10}, {30, 10}}, {{10, 60}, {30, 60}}}));
+        Editor e(GridInput(4, {{{10, 10}, {30, 10}}, {{10, 60}, {30, 60}}}));
         e.AddPin(50, 90, true);
         e.SelectChain(2);
         e.BeginEditChain();
@@ -128,7 +121,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
     }
     {
         SCOPED_TRACE("edit_chain_takes_the_restored_active_chain");
-        Editor e(GridInput());
+        Editor e(GridInput(4));
         e.BeginCreateChain();
         e.AddPin(10, 10, false);   // chain 0, active
         e.AddPin(40, 40, true);    // chain 1, active; the step holds active 0
@@ -144,7 +137,7 @@ TEST(EditorUndo, RestoreRepairsTheChainTool)
 
 TEST(EditorUndo, DeletedChainComesBackWithItsIdAndJoin)
 {
-    Editor e(GridInput({{{10, 10}, {50, 50}}, {{90, 10}, {51, 51}}}, {{0, 1}}));
+    Editor e(GridInput(4, {{{10, 10}, {50, 50}}, {{90, 10}, {51, 51}}}, {{0, 1}}));
     const EditorChain kept = e.chains[1];
     ASSERT_EQ(e.chains[0].joinedTo, kept.id);
     e.DeleteChain(1);
@@ -158,7 +151,7 @@ TEST(EditorUndo, DeletedChainComesBackWithItsIdAndJoin)
 
 TEST(EditorUndo, OnlyRigChangesReleaseThePreviewRuntime)
 {
-    Editor e(GridInput({{{10, 10}, {50, 50}}}));
+    Editor e(GridInput(4, {{{10, 10}, {50, 50}}}));
     const auto runtime = AcquireRigRuntime(e.BuildRig());
 
     e.PushUndo();
@@ -184,7 +177,7 @@ TEST(EditorUndo, OnlyRigChangesReleaseThePreviewRuntime)
 
 TEST(EditorUndo, RestoreAbandonsTypingAndClearsStaleIndices)
 {
-    Editor e(GridInput({{{10, 10}, {50, 50}}}));
+    Editor e(GridInput(4, {{{10, 10}, {50, 50}}}));
     e.PushUndo();
     e.AddPin(80, 80, true);
     e.selectedChain = 1;
@@ -207,7 +200,7 @@ TEST(EditorUndo, RestoreAbandonsTypingAndClearsStaleIndices)
 
 TEST(EditorUndo, RestoreLeavesPaintWeightsWithoutAMesh)
 {
-    Editor e(GridInput());
+    Editor e(GridInput(4));
     const EditorSnapshot empty = [&] {
         Editor bare(MakeInput(TestImage{}));
         return bare.TakeSnapshot();
@@ -271,7 +264,7 @@ TEST(EditorUndo, UnsavedChangesCompareWhatTheRigKeeps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e(GridInput({{{10, 10}, {50, 50}}}));
+        Editor e(GridInput(4, {{{10, 10}, {50, 50}}}));
         c.change(e);
         EXPECT_EQ(e.HasUnsavedChanges(), c.unsaved);
     }
@@ -279,7 +272,7 @@ TEST(EditorUndo, UnsavedChangesCompareWhatTheRigKeeps)
 
 TEST(EditorUndo, UndoBackToTheOpeningStateIsNoChange)
 {
-    Editor e(GridInput({{{10, 10}, {50, 50}}}));
+    Editor e(GridInput(4, {{{10, 10}, {50, 50}}}));
     e.AddPin(70, 70, true);
     e.DeleteChain(0);
     EXPECT_TRUE(e.HasUnsavedChanges());
