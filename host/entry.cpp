@@ -1,6 +1,7 @@
 #include "host/entry.h"
 
 #include "host/arbitrary_data.h"
+#include "host/header_event.h"
 #include "host/params.h"
 #include "host/plugin_info.h"
 
@@ -64,6 +65,9 @@ CommandTable BuildMainTable()
     table[PF_Cmd_USER_CHANGED_PARAM] = [](PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
                                           void* extra) {
         return UserChangedParam(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
+    };
+    table[PF_Cmd_EVENT] = [](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void* extra) {
+        return DrawHeaderEvent(in, params, static_cast<PF_EventExtra*>(extra));
     };
     table[PF_Cmd_ARBITRARY_CALLBACK] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
         return ArbitraryCallback(in, static_cast<PF_ArbParamsExtra*>(extra));

@@ -1,5 +1,6 @@
 /* Compiled as C so that the declarations stay plain C. */
 #include "hostapi/aegp_suites.h"
+#include "hostapi/drawbot_suites.h"
 #include "hostapi/effect.h"
 #include "hostapi/pf_suites.h"
 

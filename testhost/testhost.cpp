@@ -91,6 +91,7 @@ Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
     OfferParamSuites();
     OfferProjectSuites();
     OfferEffectSuites();
+    OfferDrawbotSuites();
 }
 
 Host::~Host()

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "hostapi/aegp_suites.h"
+#include "hostapi/drawbot_suites.h"
 #include "hostapi/effect.h"
 #include "hostapi/pf_suites.h"
 
@@ -158,6 +159,39 @@ PF_Err RecordRegistration(PF_PluginDataPtr inPtr, const A_char* name, const A_ch
                           const A_char* category, const A_char* entryPoint, A_long kind, A_long apiMajor,
                           A_long apiMinor, A_long reservedInfo, const A_char* supportUrl);
 
+// The DRAWBOT side of the Effect Controls panel: what the suites answer and
+// what the plug-in did with them. Events come on one thread (the host's UI
+// thread), so this record takes no lock.
+struct DrawbotImage {
+    int width = 0, height = 0, rowBytes = 0;
+    DRAWBOT_PixelLayout layout = 0;
+    std::vector<uint8_t> bytes;  // height x rowBytes, copied when made
+    int releases = 0;
+};
+
+// One surface call, in order: "push", "pop", "transform" or "draw".
+struct DrawbotCall {
+    std::string what;
+    DRAWBOT_MatrixF32 matrix{};  // transform
+    int image = -1;              // draw: the index in images
+    DRAWBOT_PointF32 origin{};   // draw
+    float alpha = 0.0f;          // draw
+};
+
+struct Drawbot {
+    float displayScale = 1.0f;         // GetTransformToScreenScale's answer
+    DRAWBOT_Boolean supportsBgra = 1;  // SupportsPixelLayoutBGRA's answer
+    std::vector<DrawbotImage> images;
+    std::vector<DrawbotCall> calls;
+    // Releases of anything but a live image (the drawing reference, the
+    // supplier and the surface are the host's).
+    int badReleases = 0;
+
+    int Count(const std::string& what) const;
+    // "" when every image was released once and pushes and pops balance.
+    std::string Unbalanced() const;
+};
+
 class Host {
 public:
     // Offers the basic suite, "AEGP Utility Suite" 13, "PF Handle Suite" 2,
@@ -290,6 +324,20 @@ public:
     int32_t Enter(const char* call);
     int Calls(const std::string& call) const;
 
+    // ---- the Effect Controls header ----
+    // "PF Effect Custom UI Suite" 2, "DRAWBOT Draw Suite" 1, "DRAWBOT
+    // Supplier Suite" 1 and "DRAWBOT Surface Suite" 2 and 1 are offered from
+    // the start. Callback names for FailCall: "PF_GetDrawingReference",
+    // "GetSupplier", "GetSurface", "NewImageFromBuffer",
+    // "SupportsPixelLayoutBGRA", "ReleaseObject", "PushStateStack",
+    // "PopStateStack", "Transform", "DrawImage", "GetTransformToScreenScale".
+    Drawbot drawbot;
+    PF_Context effectWindow{0x7A756221, PF_Window_EFFECT};  // the Effect Controls panel
+    // An event of the panel: the control of parameter `index`, its frame.
+    PF_EventExtra PanelEvent(PF_Rect frame, PF_ParamIndex index = 1, PF_EventType type = PF_Event_DRAW);
+    // EVENT with this record.
+    PF_Err Event(PF_EffectMainPtr effectMain, PF_EventExtra& extra);
+
     // ---- AEGP ----
     AEGP_PluginID nextPluginId = 0x2A;  // what RegisterWithAEGP hands out
     std::string registeredName;         // the name it was given
@@ -350,6 +398,7 @@ private:
     void OfferParamSuites();
     void OfferProjectSuites();
     void OfferEffectSuites();
+    void OfferDrawbotSuites();
 
     SPBasicSuite basic_{};
     mutable std::recursive_mutex mutex_;
