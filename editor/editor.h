@@ -412,6 +412,7 @@ inline constexpr size_t kMaxUndoSteps = 100;
 
 class Editor;
 
+// Number texts (editor_format.cpp).
 // x with `decimals` decimals as printf "%.*f" would write it, trailing zeros
 // and a trailing point removed, "-0" written "0".
 std::string FormatNumber(double x, int32_t decimals);
@@ -419,7 +420,7 @@ std::string FormatNumber(double x, int32_t decimals);
 // Decimal digits with "," between groups of three: 1234567 gives 1,234,567.
 std::string FormatThousands(int64_t n);
 
-// The weights summary line: "1,234 of 5,000 points painted · lowest 25%",
+// The weights summary line (editor_weights.cpp): "1,234 of 5,000 points painted · lowest 25%",
 // or the no-weights sentence.
 std::string WeightsSummary(const Editor& editor);
 

@@ -31,28 +31,9 @@ void Editor::FinishTool()
 
 void Editor::LeaveMode()
 {
-    if (editMesh) {
-        creatingMesh = false;
-        newMeshPoints.clear();
-        if (dragKind == kDragOutlinePoint)
-            dragKind = kDragNone;
-        editMesh = false;
-        activeOutlinePoint = {};
-        hoveredOutlinePoint = {};
-        dragError.clear();
-        Layout();
-        redrawWanted = true;
-    }
+    SetEditMesh(false);  // drops a placement and an outline-point drag
     if (paintWeights) {
-        if (dragKind == kDragStroke) {
-            dragKind = kDragNone;
-            if (strokeChanged)
-                CommitWeights();
-            strokeChanged = false;
-            strokeBackup.clear();
-            strokeReach.clear();
-            redrawWanted = true;
-        }
+        EndStroke(true);  // a stroke under way is kept
         paintWeights = false;
     }
     if (chainMode != kChainToolNone) {

@@ -26,9 +26,6 @@ const DynamicsParam kDynamicsParams[kDynamicsParamCount] = {
 
 // ---- Free helpers ------------------------------------------------------------
 
-std::string FormatNumber(double, int32_t) { return {}; }
-std::string FormatThousands(int64_t) { return {}; }
-std::string WeightsSummary(const Editor&) { return {}; }
 std::string TestMotionName(int32_t) { return {}; }
 std::string UnitSuffix(int32_t) { return {}; }
 double DrawWrappedText(Canvas&, double, double y, double, const std::string&, double, double, uint32_t, int32_t)
@@ -39,36 +36,6 @@ int32_t WrappedLineCount(const std::string&, double, double, int32_t) { return 0
 int32_t IconForCommand(int32_t, bool) { return 0; }
 void DrawPresetIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 void DrawTestMotionIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
-
-// ---- Mesh tools ----------------------------------------------------------------
-
-void Editor::SetEditMesh(bool) {}
-void Editor::BeginCreateMesh() {}
-void Editor::CancelNewMesh() {}
-void Editor::CloseNewMesh() {}
-bool Editor::TryOutlineEdit(const RingSet&) { return false; }
-void Editor::RemoveMeshPoint(int32_t, int32_t) {}
-void Editor::AutoTrace() {}
-void Editor::PlaceMeshPoint(double, double, int32_t) {}
-bool Editor::RemoveLastMeshPoint() { return false; }
-void Editor::BeginOutlineDrag(int32_t, int32_t) {}
-void Editor::MoveOutlineDrag(double, double) {}
-void Editor::CancelOutlineDrag() {}
-bool Editor::InsertOutlinePoint(int32_t, int32_t, Vec2) { return false; }
-void Editor::NudgeOutlinePoint(double, double) {}
-void Editor::SelectMeshAt(Vec2) {}
-
-// ---- Weights ---------------------------------------------------------------------
-
-void Editor::SetPaintWeights(bool) {}
-double Editor::DefaultBrushSize() const { return 24.0; }
-void Editor::BeginStroke(double, double, int32_t, int32_t) {}
-void Editor::StrokeTo(double, double) {}
-void Editor::BrushDab(double, double) {}
-void Editor::EndStroke(bool) {}
-void Editor::SmoothWeights() {}
-void Editor::ResetWeights() {}
-void Editor::CommitWeights() {}
 
 // ---- Live preview -----------------------------------------------------------------------
 
@@ -108,8 +75,6 @@ void Editor::OnMouseMove(double, double, KeyModifiers) {}
 void Editor::OnMouseUp(double, double, int32_t, KeyModifiers) {}
 void Editor::OnMouseLeave() {}
 void Editor::OnWheel(double, double, double, KeyModifiers) {}
-Vec2 Editor::LayerToScreen(Vec2 layer) const { return layer; }
-Vec2 Editor::ScreenToLayer(Vec2 window) const { return window; }
 int32_t Editor::HitButton(double, double) const { return 0; }
 int32_t Editor::HitValueRow(double, double) const { return 0; }
 bool Editor::HitValueText(int32_t, double, double) const { return false; }
