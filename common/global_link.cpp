@@ -101,29 +101,20 @@ bool MatchNameIs(const AEGP_EffectSuite4& effects, AEGP_EffectRefH effect, const
     return std::string_view(buffer, strnlen(buffer, sizeof buffer)) == matchName;
 }
 
-// Calls visit(layer, effect) for the effects of the first 100000 layers of
-// a composition, the first 1000 of each layer, disposing each effect after
-// the visit, until visit returns true. False when the walk cannot start: no
-// plug-in id or comp, the Layer or Effect suite or one of their entries
-// missing, or no layers.
+// Calls visit(effects, layer, effect) for the effects of the first 100000
+// layers of a composition, the first 1000 of each layer, disposing each
+// effect after the visit, until visit returns true. Nothing without a
+// plug-in id, the Effect suite or its entries.
 template <class Visit>
-bool WalkEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, Visit&& visit)
+void WalkEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, Visit&& visit)
 {
-    LayerSuite layers(in_data, kAEGPLayerSuite, kAEGPLayerSuiteVersion15);
     EffectSuite effects(in_data, kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
-    if (pluginId == 0 || !comp || !layers || !effects || !effects->AEGP_GetLayerNumEffects ||
-        !effects->AEGP_GetLayerEffectByIndex || !layers->AEGP_GetCompNumLayers || !layers->AEGP_GetCompLayerByIndex)
-        return false;
-    A_long layerCount = 0;
-    if (layers->AEGP_GetCompNumLayers(comp, &layerCount) != 0 || layerCount <= 0)
-        return false;
-    for (A_long i = 0; i < layerCount && i < kMaxCompLayers; ++i) {
-        AEGP_LayerH layer = nullptr;
-        if (layers->AEGP_GetCompLayerByIndex(comp, i, &layer) != 0 || !layer)
-            continue;
+    if (pluginId == 0 || !effects || !effects->AEGP_GetLayerNumEffects || !effects->AEGP_GetLayerEffectByIndex)
+        return;
+    ForEachCompLayer(in_data, comp, [&](A_long, AEGP_LayerH layer) {
         A_long effectCount = 0;
         if (effects->AEGP_GetLayerNumEffects(layer, &effectCount) != 0)
-            continue;
+            return false;
         for (A_long k = 0; k < effectCount && k < kMaxLayerEffects; ++k) {
             AEGP_EffectRefH effect = nullptr;
             if (effects->AEGP_GetLayerEffectByIndex(pluginId, layer, k, &effect) != 0 || !effect)
@@ -134,11 +125,27 @@ bool WalkEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH co
             if (stop)
                 return true;
         }
-    }
-    return true;
+        return false;
+    });
 }
 
 }  // namespace
+
+void ForEachCompLayer(const PF_InData* in_data, AEGP_CompH comp,
+                      const std::function<bool(A_long index, AEGP_LayerH layer)>& visit)
+{
+    LayerSuite layers(in_data, kAEGPLayerSuite, kAEGPLayerSuiteVersion15);
+    if (!comp || !layers || !layers->AEGP_GetCompNumLayers || !layers->AEGP_GetCompLayerByIndex)
+        return;
+    A_long count = 0;
+    if (layers->AEGP_GetCompNumLayers(comp, &count) != 0)
+        return;
+    for (A_long i = 0; i < count && i < kMaxCompLayers; ++i) {
+        AEGP_LayerH layer = nullptr;
+        if (layers->AEGP_GetCompLayerByIndex(comp, i, &layer) == 0 && layer && visit(i, layer))
+            return;
+    }
+}
 
 std::string MemHandleToUtf8(const PF_InData* in_data, AEGP_MemHandle handle)
 {

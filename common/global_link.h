@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -132,6 +133,13 @@ std::string LayerNameUtf8(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP
 // `layer` only when both were found.
 AEGP_CompH GetOwnComp(const PF_InData* in_data, AEGP_LayerH* layer = nullptr);
 
+// Calls visit(index, layer) for the first 100000 layers of a composition,
+// top down (0-based indexes; layers that cannot be had are passed over),
+// until it returns true. Nothing without a comp, the Layer suite or a
+// layer count.
+void ForEachCompLayer(const PF_InData* in_data, AEGP_CompH comp,
+                      const std::function<bool(A_long index, AEGP_LayerH layer)>& visit);
+
 // Whether the Global Controls effect is installed; true whenever the host
 // cannot tell.
 bool IsGlobalControlsInstalled(const PF_InData* in_data);
@@ -179,8 +187,9 @@ int LinkAllEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH 
 int CountLinkedEffects(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, A_Time compTime,
                        int* all = nullptr);
 
-// A number as printf's "%.*g" would write it in the C locale, whatever the
-// process locale; a value that is not finite as "0".
+// A number as printf's "%.*g" or "%.*f" would write it in the C locale,
+// whatever the process locale; a value that is not finite as 0.
 std::string FormatGeneral(double value, int precision);
+std::string FormatFixed(double value, int decimals);
 
 }  // namespace zub

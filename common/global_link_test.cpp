@@ -221,7 +221,10 @@ TEST_F(GlobalLinkTest, LinkEffectWritesOnlyWhatIsNotInPlace)
     EXPECT_EQ(host.Calls("AEGP_SetExpression"), 46);
 
     // The host may store line breaks its own way: they do not count.
-    effect.streams[60].expression = u"\n" + Widen(LinkExpression("GC", 7)) + u"\r\n";
+    std::u16string withBreaks = Widen(LinkExpression("GC", 7));
+    withBreaks.insert(withBreaks.begin(), u'\n');
+    withBreaks += u"\r\n";
+    effect.streams[60].expression = withBreaks;
     // Switched off, edited, and one with a non-ASCII character the host shows as it is.
     effect.streams[52].expressionEnabled = false;
     effect.streams[53].expression += u" + 1";
@@ -229,7 +232,7 @@ TEST_F(GlobalLinkTest, LinkEffectWritesOnlyWhatIsNotInPlace)
     EXPECT_TRUE(LinkEffect(&host.in_data, kId, ref, "GC", &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(host.Calls("AEGP_SetExpression"), 46 + 3);
-    EXPECT_EQ(effect.streams[60].expression, u"\n" + Widen(LinkExpression("GC", 7)) + u"\r\n");
+    EXPECT_EQ(effect.streams[60].expression, withBreaks);
     effect.streams[60].expression = Widen(LinkExpression("GC", 7));
     ExpectLinked(effect, "GC");
     EXPECT_EQ(host.Live("stream"), 0);

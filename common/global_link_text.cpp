@@ -283,13 +283,26 @@ std::string GlobalControlsScript(int32_t compItemId, std::string_view name,
     return s;
 }
 
+namespace {
+
+std::string FormatNumber(double value, std::chars_format format, int precision)
+{
+    char buffer[400];  // a double in fixed notation with its decimals
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0, format,
+                                      precision);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
+}
+
+}  // namespace
+
 std::string FormatGeneral(double value, int precision)
 {
-    if (!std::isfinite(value))
-        return "0";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-    return std::string(buffer, result.ptr);
+    return FormatNumber(value, std::chars_format::general, precision);
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    return FormatNumber(value, std::chars_format::fixed, decimals);
 }
 
 }  // namespace zub

@@ -6,7 +6,13 @@
 
 #include "hostapi/effect.h"
 
+#include <string>
+
 namespace zub {
+
+// A message for the user: into return_msg (cut to 255 bytes) with the flag
+// that makes the host show it.
+void TellUser(PF_OutData* out_data, const std::string& message);
 
 // "Edit Rig...": opens the rig editor and stores what it returns.
 void EditRigCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]);

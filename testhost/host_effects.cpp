@@ -1,8 +1,9 @@
 // The stand-in host's effects: installed effects, the effects on its layers
-// with their parameter streams and expressions, layer names, and the memory
-// handles its texts come in ("AEGP Effect Suite" 4, "AEGP Stream Suite" 11,
-// "AEGP Memory Suite" 1, and AEGP_GetLayerName and
-// AEGP_GetNewEffectForEffect in the Layer and PF Interface suites).
+// with their parameter streams and expressions, layer names, scripts, and
+// the memory handles its texts come in ("AEGP Effect Suite" 4, "AEGP Stream
+// Suite" 11, "AEGP Memory Suite" 1, and AEGP_GetLayerName,
+// AEGP_GetNewEffectForEffect and AEGP_ExecuteScript in the Layer, PF
+// Interface and Utility suites).
 #include "testhost/host_callbacks.h"
 #include "testhost/testhost.h"
 
@@ -329,6 +330,26 @@ A_Err GetMemHandleSize(AEGP_MemHandle memH, AEGP_MemSize* sizeP)
     });
 }
 
+// ---- scripts ----
+
+A_Err ExecuteScript(AEGP_PluginID, const A_char* script, A_Boolean platformEncoding, AEGP_MemHandle* resultPH,
+                    AEGP_MemHandle* errorPH)
+{
+    return Answer("AEGP_ExecuteScript", script != nullptr, [&](Host& host) {
+        host.scripts.push_back({script, platformEncoding != 0});
+        auto text = [&](const std::string& t) {
+            std::vector<uint8_t> bytes(t.begin(), t.end());
+            bytes.push_back(0);
+            return static_cast<AEGP_MemHandle>(host.HandOut(kMemory, nullptr, std::move(bytes)));
+        };
+        if (resultPH)
+            *resultPH = text(host.scriptResult);
+        if (errorPH)
+            *errorPH = text(host.scriptErrorText);
+        return host.scriptError;
+    });
+}
+
 // ---- names and the effect instance ----
 
 A_Err GetLayerName(AEGP_PluginID, AEGP_LayerH layerH, AEGP_MemHandle* namePH, AEGP_MemHandle* sourcePH)
@@ -357,6 +378,8 @@ A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRef
 
 void Host::OfferEffectSuites()
 {
+    if (auto* utility = Suite<AEGP_UtilitySuite13>(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13))
+        utility->AEGP_ExecuteScript = &ExecuteScript;
     if (auto* layers = Suite<AEGP_LayerSuite15>(kAEGPLayerSuite, kAEGPLayerSuiteVersion15))
         layers->AEGP_GetLayerName = &GetLayerName;
     if (auto* pfInterface = Suite<AEGP_PFInterfaceSuite1>(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1))

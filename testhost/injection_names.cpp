@@ -15,8 +15,10 @@ const std::vector<InjectionName>& InjectionNames()
             {"paragraph separator", "a\xE2\x80\xA9$.global.x();", u"a\u2029$.global.x();"},
             {"lone surrogates", "\xED\xB0\x80 a \xED\xA0\xBD", u"\xDC00 a \xD83D"},
             {"astral character", "\xF0\x9F\x98\x80 face", u"\U0001F600 face"},
-            {"invalid UTF-8", "\x80\xC3\"); $.global.x(); (\"\xFF\xE2\x82",
-             u"\xFFFD\u00E2); $.global.x(); (\"\xFFFD\xFFFD\xFFFD"},
+            // A lead byte takes the quote after it as its continuation; the
+            // name ends in a byte that is never valid, so text appended to it
+            // stays as it is.
+            {"invalid UTF-8", "\x80\xC3\"); $.global.x(); (\"\xFF", u"\xFFFD\u00E2); $.global.x(); (\"\xFFFD"},
         };
         std::string longUtf8;
         std::u16string longName;

@@ -196,10 +196,11 @@ class Host {
 public:
     // Offers the basic suite, "AEGP Utility Suite" 13, "PF Handle Suite" 2,
     // "PF Param Utils Suite" 3, "AEGP PF Interface Suite" 1, "AEGP Layer
-    // Suite" 15, "AEGP Comp Suite" 25 and "AEGP Item Suite" 14, and the
+    // Suite" 15, "AEGP Comp Suite" 25, "AEGP Item Suite" 14, "AEGP Effect
+    // Suite" 4, "AEGP Stream Suite" 11 and "AEGP Memory Suite" 1, and the
     // interaction callbacks add_param, register_ui, checkout_param and
     // checkin_param. The project starts as one comp (item id 1) holding one
-    // layer (id 1) that carries the effect.
+    // layer (id 1) that carries the effect; no effect is installed.
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -341,6 +342,18 @@ public:
     // ---- AEGP ----
     AEGP_PluginID nextPluginId = 0x2A;  // what RegisterWithAEGP hands out
     std::string registeredName;         // the name it was given
+
+    // ---- scripts (AEGP_ExecuteScript) ----
+    struct ExecutedScript {
+        std::string text;
+        bool platformEncoding;
+    };
+    std::vector<ExecutedScript> scripts;  // every script handed over, in order
+    // What the call answers: its result, and the result and error texts it
+    // hands back as memory handles (zero-terminated bytes).
+    A_Err scriptError = 0;
+    std::string scriptResult;
+    std::string scriptErrorText;
 
     // ---- handles ----
     // A handle holding exactly these bytes, as the host would pass a value.

@@ -2,6 +2,7 @@
 // GetProcAddress) and drives it through the stand-in host. Runs under Wine.
 // The module stays loaded for the whole program; the last test unloads it.
 #include "host/arbitrary_data_test_util.h"
+#include "host/button_test_util.h"
 #include "host/header_event_test_util.h"
 #include "host/params_test_util.h"
 #include "host/pipl_test_util.h"
@@ -250,6 +251,7 @@ TEST_F(Aex, HeaderEventFilter) { testing::ExpectHeaderEventFilter(effectMain_); 
 TEST_F(Aex, HeaderEventSizes) { testing::ExpectHeaderEventSizes(effectMain_); }
 TEST_F(Aex, HeaderEventPixels) { testing::ExpectHeaderEventPixels(effectMain_); }
 TEST_F(Aex, HeaderEventFailures) { testing::ExpectHeaderEventFailures(effectMain_); }
+TEST_F(Aex, CreateRootNullsClick) { testing::ExpectRootNullsClick(effectMain_); }
 
 // ---- the crash logger ----
 

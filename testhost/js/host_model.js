@@ -1,12 +1,19 @@
 // A small model of the host's scripting object model, for running the
 // plug-ins' generated scripts and expressions in Node.js.
 //
-// Script side: app.project.itemByID, CompItem, layers, effects and their
-// parameters by name or match name, expressions, undo groups,
-// app.scheduleTask, $.global and alert. Expression side: thisComp.layer by
-// name or index (throwing when missing), callable layers and effects,
-// effect(name), index and value; an expression's value is its completion
+// Script side: app.project.itemByID, CompItem (layer, layerByID,
+// layers.addNull), layers (name, selected, locked, comment, threeDLayer,
+// parent, moveBefore, transform properties), effects and their parameters
+// by name or match name, expressions, undo groups, app.scheduleTask,
+// $.global and alert. Expression side: thisComp.layer by name or index
+// (throwing when missing), callable layers and effects, effect(name), index,
+// value, toWorld and anchorPoint; an expression's value is its completion
 // value.
+//
+// Layers move in 2D with a z offset: a point p goes to the parent's space as
+// R(rotation) S(scale) (p - anchor) + position, then through the parents.
+// Setting a parent keeps the layer where it is in the world, as the host
+// does.
 //
 // Everything that changes the project or talks to the user is recorded in
 // `rec`, together with the undo group it happened in, so that a test can
@@ -17,6 +24,13 @@
 const vm = require('vm');
 
 const PARADE = 'ADBE Effect Parade';
+
+// A 3-vector from a 2- or 3-element array (missing entries `fill`, z 0 for a
+// 2-element scale too).
+function vector3(v, fill) {
+  const a = Array.isArray(v) ? v : [];
+  return [a[0] === undefined ? fill : a[0], a[1] === undefined ? fill : a[1], a[2] === undefined ? fill : a[2]];
+}
 
 class Param {
   constructor(def) {
@@ -52,6 +66,9 @@ class World {
     this.installed = project.installed || [];
     this.templates = project.templates || {};
     this.addPropertyFails = project.addPropertyFails || 'throw';  // or 'null'
+    this.addNullFails = !!project.addNullFails;  // layers.addNull throws
+    this.noLayerByID = !!project.noLayerByID;    // CompItem has no layerByID
+    this.internal = new Map();                   // script layer object -> Layer
 
     // ---- script side ----
     class CompItem {
@@ -66,6 +83,12 @@ class World {
         this.layers = {
           addNull() { return comp.addNull(); },
         };
+        if (!world.noLayerByID) {
+          this.layerByID = (id) => {
+            const l = comp.list.find((x) => x.id === id);
+            return l ? l.script : null;
+          };
+        }
       }
       get numLayers() { return this.list.length; }
       layer(i) {
@@ -74,6 +97,8 @@ class World {
         return this.list[i - 1].script;
       }
       addNull() {
+        if (world.addNullFails)
+          throw new Error('cannot add a layer');
         const layer = new Layer({name: 'Null ' + this.nextLayerId, id: this.nextLayerId++, isNull: true}, this);
         this.list.unshift(layer);
         world.record('addNull', layer);
@@ -93,9 +118,47 @@ class World {
         this.comment = def.comment || '';
         this.isNull = !!def.isNull;
         this.effects = (def.effects || []).map((e) => new Effect(e));
+        this.position = vector3(def.position, 0);
+        this.anchor = vector3(def.anchor, 0);
+        this.rotation = def.rotation || 0;
+        this.scale = vector3(def.scale, 100);
+        this.orientation = [0, 0, 0];
+        this.xRotation = 0;
+        this.yRotation = 0;
+        this.parent = null;
         this.script = world.scriptLayer(this);
+        world.internal.set(this.script, this);
       }
       get index() { return this.comp.list.indexOf(this) + 1; }
+      // A point of this layer in its parent's space, then in the world.
+      toParent(p) {
+        const x = (p[0] - this.anchor[0]) * this.scale[0] / 100, y = (p[1] - this.anchor[1]) * this.scale[1] / 100;
+        const r = this.rotation * Math.PI / 180;
+        return [Math.cos(r) * x - Math.sin(r) * y + this.position[0], Math.sin(r) * x + Math.cos(r) * y +
+                this.position[1], ((p[2] || 0) - this.anchor[2]) * this.scale[2] / 100 + this.position[2]];
+      }
+      toWorld(p) { const q = this.toParent(p); return this.parent ? this.parent.toWorld(q) : q; }
+      fromWorld(w) {
+        const v = this.parent ? this.parent.fromWorld(w) : w;
+        const r = -this.rotation * Math.PI / 180, dx = v[0] - this.position[0], dy = v[1] - this.position[1];
+        return [(Math.cos(r) * dx - Math.sin(r) * dy) * 100 / this.scale[0] + this.anchor[0],
+                (Math.sin(r) * dx + Math.cos(r) * dy) * 100 / this.scale[1] + this.anchor[1],
+                (v[2] - this.position[2]) * 100 / this.scale[2] + this.anchor[2]];
+      }
+      worldRotation() { return this.rotation + (this.parent ? this.parent.worldRotation() : 0); }
+      worldScale() {
+        const p = this.parent ? this.parent.worldScale() : [100, 100, 100];
+        return this.scale.map((s, i) => s * p[i] / 100);
+      }
+      // Parenting keeps the layer where it is in the world.
+      setParent(parent) {
+        const w = this.toWorld(this.anchor), r = this.worldRotation(), s = this.worldScale();
+        this.parent = parent;
+        this.position = parent ? parent.fromWorld(w) : w;
+        this.rotation = r - (parent ? parent.worldRotation() : 0);
+        const ps = parent ? parent.worldScale() : [100, 100, 100];
+        this.scale = s.map((v, i) => v * 100 / ps[i]);
+      }
     }
     this.Layer = Layer;
 
@@ -154,15 +217,57 @@ class World {
         return e ? world.scriptEffect(layer, e) : null;
       },
     };
+    // Changing a locked layer throws, as in the host.
+    const change = (what, extra) => {
+      if (layer.locked)
+        throw new Error('the layer ' + layer.nameText + ' is locked');
+      world.record(what, layer, extra);
+    };
+    const transformProperty = (field, what) => ({
+      get value() { return layer[field]; },
+      setValue(v) {
+        change(what, v);
+        layer[field] = Array.isArray(v) ? vector3(v, field === 'scale' ? 100 : 0) : v;
+      },
+    });
     return {
       get name() { return layer.nameText; },
-      set name(v) { layer.nameText = String(v); world.record('name', layer); },
+      set name(v) { change('name'); layer.nameText = String(v); },
       get index() { return layer.index; },
       get id() { return layer.id; },
       get selected() { return layer.selected; },
       set selected(v) { layer.selected = !!v; world.record(v ? 'select' : 'deselect', layer); },
       get comment() { return layer.comment; },
-      set comment(v) { layer.comment = String(v); world.record('comment', layer); },
+      set comment(v) { change('comment'); layer.comment = String(v); },
+      get locked() { return layer.locked; },
+      set locked(v) { layer.locked = !!v; world.record('locked', layer, !!v); },
+      get threeDLayer() { return layer.threeD; },
+      set threeDLayer(v) { change('threeD', !!v); layer.threeD = !!v; },
+      get parent() { return layer.parent ? layer.parent.script : null; },
+      set parent(p) {
+        const target = p ? world.internal.get(p) : null;
+        if (p && !target)
+          throw new Error('not a layer');
+        change('parent', target ? target.nameText : null);
+        layer.setParent(target);
+      },
+      moveBefore(other) {
+        const target = world.internal.get(other);
+        if (!target || target === layer)
+          throw new Error('cannot move there');
+        change('moveBefore', target.nameText);
+        const list = layer.comp.list;
+        list.splice(list.indexOf(layer), 1);
+        list.splice(list.indexOf(target), 0, layer);
+      },
+      transform: {
+        position: transformProperty('position', 'position'),
+        rotation: transformProperty('rotation', 'rotation'),
+        scale: transformProperty('scale', 'scale'),
+        orientation: transformProperty('orientation', 'orientation'),
+        xRotation: transformProperty('xRotation', 'xRotation'),
+        yRotation: transformProperty('yRotation', 'yRotation'),
+      },
       property(key) { return key === PARADE || key === 'Effects' ? effectsGroup : null; },
     };
   }
@@ -236,9 +341,12 @@ class World {
         return world.exprEffects(layer);
       throw new Error('no property ' + key);
     };
+    const dims = () => (layer.threeD ? 3 : 2);
     Object.defineProperty(f, 'name', {get: () => layer.nameText});
     Object.defineProperty(f, 'index', {get: () => layer.index});
+    Object.defineProperty(f, 'anchorPoint', {get: () => layer.anchor.slice(0, dims())});
     f.effect = (key) => world.exprEffects(layer)(key);
+    f.toWorld = (p) => layer.toWorld([p[0], p[1], p[2] || 0]).slice(0, dims());
     return f;
   }
 
