@@ -1,8 +1,17 @@
-// The mesh system on generated grids of about 1,000, 5,000 and 20,000
-// vertices: our build, skyline factorisation and per-frame solves beside
-// Eigen's SimplicialLDLT (AMD ordering) on the very same matrices. After the
-// runs a table gives Eigen's time over ours for the factorisation and for
-// the three pairs of triangular solves of a frame.
+// The mesh system on generated grids of about 1,000, 5,000, 20,000 and
+// 50,000 vertices beside Eigen's SimplicialLDLT (AMD ordering) on the very
+// same matrices, step by step:
+// - analysis: our vertex order and both profiles (OrderMesh) against
+//   Eigen's analyzePattern of both matrices (ordering, symbolic
+//   factorisation and the factor's storage, which neither side fills yet);
+// - numeric factor: our Factor of A and B against Eigen's factorize;
+// - the triangular solves of a frame: A once and B for both coordinates
+//   (ours in one pass, Eigen's as one two-column solve), the right-hand
+//   sides set afresh before every solve.
+// Repetitions run interleaved in random order; after the runs a table gives
+// the median times and, for each step and for the full factor (analysis
+// plus numeric), the median over repetitions of Eigen's time over ours,
+// with the largest difference between the two solutions.
 #include "bench/ratio_reporter.h"
 #include "deform/mesh_system.h"
 
@@ -10,6 +19,7 @@
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -22,8 +32,8 @@ using zub::MeshSystem;
 using zub::SkylineMatrix;
 using zub::Vec2;
 
-// Cells per side: 32^2 = 1024, 71^2 = 5041 and 141^2 = 19881 vertices.
-constexpr int kSides[] = {31, 70, 140};
+// Cells per side: 32^2 = 1024, 71^2 = 5041, 141^2 = 19881 and 224^2 = 50176 vertices.
+constexpr int kSides[] = {31, 70, 140, 223};
 
 struct Problem {
     std::vector<Vec2> rest;
@@ -64,44 +74,7 @@ Problem MakeProblem(int side)
     return p;
 }
 
-const Problem& ProblemFor(int side)
-{
-    static std::map<int, Problem> problems;
-    auto it = problems.find(side);
-    if (it == problems.end())
-        it = problems.emplace(side, MakeProblem(side)).first;
-    return it->second;
-}
-
-const MeshSystem& AssembledFor(int side)
-{
-    static std::map<int, MeshSystem> systems;
-    auto it = systems.find(side);
-    if (it == systems.end()) {
-        const Problem& p = ProblemFor(side);
-        MeshSystem s;
-        std::string error;
-        if (!zub::AssembleMeshSystem(s, p.rest, p.triangles, p.constraints, &error)) {
-            std::fprintf(stderr, "assembly failed: %s\n", error.c_str());
-            std::abort();
-        }
-        it = systems.emplace(side, std::move(s)).first;
-    }
-    return it->second;
-}
-
-const MeshSystem& BuiltFor(int side)
-{
-    static std::map<int, MeshSystem> systems;
-    auto it = systems.find(side);
-    if (it == systems.end()) {
-        MeshSystem s = AssembledFor(side);
-        if (!s.a.Factor() || !s.b.Factor())
-            std::abort();
-        it = systems.emplace(side, std::move(s)).first;
-    }
-    return it->second;
-}
+using Ldlt = Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower>;
 
 Eigen::SparseMatrix<double> ToEigen(const SkylineMatrix& m)
 {
@@ -117,111 +90,165 @@ Eigen::SparseMatrix<double> ToEigen(const SkylineMatrix& m)
     return out;
 }
 
-using Ldlt = Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower>;
-
-struct EigenPair {
-    Ldlt a, b;
+// Everything one size needs, made once: the problem, our assembled and
+// factored systems, the same matrices for Eigen (in our vertex order; its
+// own ordering replaces it), Eigen's factors and the right-hand sides.
+struct Setup {
+    Problem problem;
+    MeshSystem assembled, factored;
+    Eigen::SparseMatrix<double> a, b;
+    Ldlt la, lb;
+    std::vector<double> rhsA, rhsB;  // rhsB: x and y interleaved
+    Eigen::VectorXd eigenRhsA;
+    Eigen::MatrixXd eigenRhsB;       // two columns
 };
 
-const EigenPair& EigenFactoredFor(int side)
+const Setup& SetupFor(int side)
 {
-    static std::map<int, EigenPair> factors;
-    auto it = factors.find(side);
-    if (it == factors.end()) {
-        it = factors.try_emplace(side).first;
-        it->second.a.compute(ToEigen(AssembledFor(side).a));
-        it->second.b.compute(ToEigen(AssembledFor(side).b));
+    static std::map<int, Setup> setups;
+    auto it = setups.find(side);
+    if (it != setups.end())
+        return it->second;
+    Setup& s = setups[side];
+    s.problem = MakeProblem(side);
+    std::string error;
+    if (!zub::AssembleMeshSystem(s.assembled, s.problem.rest, s.problem.triangles, s.problem.constraints, &error)) {
+        std::fprintf(stderr, "assembly failed: %s\n", error.c_str());
+        std::abort();
     }
-    return it->second;
+    s.factored = s.assembled;
+    if (!s.factored.a.Factor() || !s.factored.b.Factor())
+        std::abort();
+    s.a = ToEigen(s.assembled.a);
+    s.b = ToEigen(s.assembled.b);
+    s.la.compute(s.a);
+    s.lb.compute(s.b);
+    if (s.la.info() != Eigen::Success || s.lb.info() != Eigen::Success)
+        std::abort();
+
+    // Right-hand sides of the size of a frame's: coordinates of a few
+    // hundred pixels, pulled by stiff constraints.
+    const int n = s.assembled.vertexCount;
+    s.rhsA.resize(size_t(2 * n));
+    s.rhsB.resize(size_t(2 * n));
+    s.eigenRhsA.resize(2 * n);
+    s.eigenRhsB.resize(n, 2);
+    for (int i = 0; i < 2 * n; ++i) {
+        s.rhsA[size_t(i)] = s.eigenRhsA[i] = 300.0 * std::sin(0.37 * i) + (i % 97 == 0 ? 1e5 : 0.0);
+        s.rhsB[size_t(i)] = s.eigenRhsB(i / 2, i % 2) = 20.0 * std::cos(0.11 * i);
+    }
+    return s;
 }
 
-void SetLabel(benchmark::State& state, int side)
+void SetCounters(benchmark::State& state, const Setup& s)
 {
-    const MeshSystem& s = AssembledFor(side);
-    state.counters["vertices"] = double(s.vertexCount);
-    state.counters["envelope"] = double(s.a.values.size() + s.b.values.size());
+    state.counters["vertices"] = double(s.assembled.vertexCount);
+    state.counters["envelope"] = double(s.assembled.a.values.size() + s.assembled.b.values.size());
 }
 
+// Our whole Build, for reference (not in the table's ratios).
 void BM_OursBuild(benchmark::State& state)
 {
-    const Problem& p = ProblemFor(int(state.range(0)));
+    const Setup& s = SetupFor(int(state.range(0)));
     for (auto _ : state) {
-        MeshSystem s;
-        benchmark::DoNotOptimize(s.Build(p.rest, p.triangles, p.constraints, nullptr));
+        MeshSystem built;
+        benchmark::DoNotOptimize(built.Build(s.problem.rest, s.problem.triangles, s.problem.constraints, nullptr));
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
+}
+
+void BM_OursAnalysis(benchmark::State& state)
+{
+    const Setup& s = SetupFor(int(state.range(0)));
+    const int n = s.assembled.vertexCount;
+    for (auto _ : state) {
+        const zub::MeshOrdering ordering = zub::OrderMesh(n, s.assembled.triangles, s.assembled.constraints);
+        benchmark::DoNotOptimize(ordering.firstColumnsA.data());
+    }
+    SetCounters(state, s);
+}
+
+void BM_EigenAnalysis(benchmark::State& state)
+{
+    const Setup& s = SetupFor(int(state.range(0)));
+    for (auto _ : state) {
+        Ldlt la, lb;
+        la.analyzePattern(s.a);
+        lb.analyzePattern(s.b);
+        benchmark::DoNotOptimize(la.info());
+        benchmark::DoNotOptimize(lb.info());
+    }
+    SetCounters(state, s);
 }
 
 void BM_OursFactor(benchmark::State& state)
 {
-    const MeshSystem& assembled = AssembledFor(int(state.range(0)));
+    const Setup& s = SetupFor(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        SkylineMatrix a = assembled.a, b = assembled.b;
+        SkylineMatrix a = s.assembled.a, b = s.assembled.b;
         state.ResumeTiming();
         benchmark::DoNotOptimize(a.Factor());
         benchmark::DoNotOptimize(b.Factor());
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
 }
 
 void BM_EigenFactor(benchmark::State& state)
 {
-    const MeshSystem& assembled = AssembledFor(int(state.range(0)));
-    const Eigen::SparseMatrix<double> a = ToEigen(assembled.a), b = ToEigen(assembled.b);
+    const Setup& s = SetupFor(int(state.range(0)));
+    Ldlt la, lb;
+    la.analyzePattern(s.a);
+    lb.analyzePattern(s.b);
     for (auto _ : state) {
-        Ldlt la, lb;
-        la.compute(a);
-        lb.compute(b);
+        la.factorize(s.a);
+        lb.factorize(s.b);
         benchmark::DoNotOptimize(la.info());
         benchmark::DoNotOptimize(lb.info());
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
 }
 
-// One frame's triangular work: A once, B for x and for y.
+// One frame's triangular work: A once, B for x and y.
 void BM_OursSolve(benchmark::State& state)
 {
-    const MeshSystem& s = BuiltFor(int(state.range(0)));
-    std::vector<double> u(size_t(2 * s.vertexCount), 1.0), bx(size_t(s.vertexCount), 1.0), by = bx;
+    const Setup& s = SetupFor(int(state.range(0)));
+    std::vector<double> u(s.rhsA.size()), bxy(s.rhsB.size());
     for (auto _ : state) {
-        s.a.SolveInPlace(u.data());
-        s.b.SolveInPlace(bx.data());
-        s.b.SolveInPlace(by.data());
+        std::copy(s.rhsA.begin(), s.rhsA.end(), u.begin());
+        std::copy(s.rhsB.begin(), s.rhsB.end(), bxy.begin());
+        s.factored.a.SolveInPlace(u.data());
+        s.factored.b.SolvePairInPlace(bxy.data());
         benchmark::DoNotOptimize(u.data());
-        benchmark::DoNotOptimize(bx.data());
-        benchmark::DoNotOptimize(by.data());
+        benchmark::DoNotOptimize(bxy.data());
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
 }
 
 void BM_EigenSolve(benchmark::State& state)
 {
-    const EigenPair& f = EigenFactoredFor(int(state.range(0)));
-    const int n = AssembledFor(int(state.range(0))).vertexCount;
-    Eigen::VectorXd u = Eigen::VectorXd::Ones(2 * n), bx = Eigen::VectorXd::Ones(n), by = bx;
+    const Setup& s = SetupFor(int(state.range(0)));
+    Eigen::VectorXd u(s.eigenRhsA.size());
+    Eigen::MatrixXd bxy(s.eigenRhsB.rows(), 2);
     for (auto _ : state) {
-        u = f.a.solve(u);
-        bx = f.b.solve(bx);
-        by = f.b.solve(by);
+        u = s.la.solve(s.eigenRhsA);  // copies the right-hand side, then solves in place
+        bxy = s.lb.solve(s.eigenRhsB);
         benchmark::DoNotOptimize(u.data());
-        benchmark::DoNotOptimize(bx.data());
-        benchmark::DoNotOptimize(by.data());
+        benchmark::DoNotOptimize(bxy.data());
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
 }
 
 // The whole per-frame call: right-hand sides, fits and solves.
 void BM_OursFrame(benchmark::State& state)
 {
-    const MeshSystem& s = BuiltFor(int(state.range(0)));
-    const Problem& p = ProblemFor(int(state.range(0)));
-    std::vector<Vec2> out(p.rest.size());
+    const Setup& s = SetupFor(int(state.range(0)));
+    std::vector<Vec2> out(s.problem.rest.size());
     for (auto _ : state) {
-        s.Solve(p.targets.data(), out.data());
+        s.factored.Solve(s.problem.targets.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    SetLabel(state, int(state.range(0)));
+    SetCounters(state, s);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -232,26 +259,32 @@ void Sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_OursBuild)->Apply(Sizes);
+BENCHMARK(BM_OursAnalysis)->Apply(Sizes);
+BENCHMARK(BM_EigenAnalysis)->Apply(Sizes);
 BENCHMARK(BM_OursFactor)->Apply(Sizes);
 BENCHMARK(BM_EigenFactor)->Apply(Sizes);
 BENCHMARK(BM_OursSolve)->Apply(Sizes);
 BENCHMARK(BM_EigenSolve)->Apply(Sizes);
 BENCHMARK(BM_OursFrame)->Apply(Sizes);
 
-// Same answers from both solvers, so the table compares like with like.
+// Both solvers must give the same solutions (to rounding), so the table
+// compares like with like.
 double LargestDifference(int side)
 {
-    const MeshSystem& s = BuiltFor(side);
-    const EigenPair& f = EigenFactoredFor(side);
-    std::vector<double> ours(size_t(2 * s.vertexCount));
-    Eigen::VectorXd rhs(2 * s.vertexCount);
-    for (int i = 0; i < 2 * s.vertexCount; ++i)
-        ours[size_t(i)] = rhs[i] = std::sin(0.37 * i);
-    s.a.SolveInPlace(ours.data());
-    const Eigen::VectorXd theirs = f.a.solve(rhs);
+    const Setup& s = SetupFor(side);
+    std::vector<double> u = s.rhsA, bxy = s.rhsB;
+    s.factored.a.SolveInPlace(u.data());
+    s.factored.b.SolvePairInPlace(bxy.data());
+    const Eigen::VectorXd eu = s.la.solve(s.eigenRhsA);
+    const Eigen::MatrixXd eb = s.lb.solve(s.eigenRhsB);
     double worst = 0.0;
-    for (int i = 0; i < 2 * s.vertexCount; ++i)
-        worst = std::max(worst, std::fabs(ours[size_t(i)] - theirs[i]) / (1.0 + std::fabs(theirs[i])));
+    auto compare = [&](double ours, double theirs) {
+        worst = std::max(worst, std::fabs(ours - theirs) / (1.0 + std::fabs(theirs)));
+    };
+    for (size_t i = 0; i < u.size(); ++i) {
+        compare(u[i], eu[Eigen::Index(i)]);
+        compare(bxy[i], eb(Eigen::Index(i / 2), Eigen::Index(i % 2)));
+    }
     return worst;
 }
 
@@ -260,22 +293,38 @@ double LargestDifference(int side)
 int main(int argc, char** argv)
 {
     zub::RatioReporter reporter;
-    if (!zub::RunBenchmarks(argc, argv, reporter))
+    if (!zub::RunBenchmarks(argc, argv, reporter,
+                            {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+                             "--benchmark_min_time=0.2"}))
         return 1;
 
-    std::printf("\n%9s %12s %12s %12s %8s %12s %12s %8s %10s\n", "vertices", "build us", "factor us",
-                "Eigen us", "ratio", "solve us", "Eigen us", "ratio", "max diff");
+    std::printf("\n%9s | %9s %9s %6s | %10s %10s %6s | %6s | %9s %9s %6s | %8s\n", "vertices", "order us",
+                "Eigen us", "ratio", "factor us", "Eigen us", "ratio", "full", "solve us", "Eigen us", "ratio",
+                "max diff");
     for (int side : kSides) {
         const std::string arg = "/" + std::to_string(side);
         auto time = [&](const char* name) { return reporter.TimeOf(name + arg); };
-        const double factor = time("BM_OursFactor"), eigenFactor = time("BM_EigenFactor");
-        const double solve = time("BM_OursSolve"), eigenSolve = time("BM_EigenSolve");
-        if (std::isnan(factor) && std::isnan(solve))
+        auto ratio = [&](const char* peer, const char* ours) { return reporter.MedianRatio(peer + arg, ours + arg); };
+        if (std::isnan(time("BM_OursFactor")) && std::isnan(time("BM_OursSolve")) &&
+            std::isnan(time("BM_OursAnalysis")))
             continue;  // filtered out
-        std::printf("%9d %12.1f %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f %10.1e\n", AssembledFor(side).vertexCount,
-                    time("BM_OursBuild"), factor, eigenFactor, eigenFactor / factor, solve, eigenSolve,
-                    eigenSolve / solve, LargestDifference(side));
+
+        // The full factor of repetition k: its analysis plus its numeric factor.
+        const std::vector<double> oa = reporter.Repetitions("BM_OursAnalysis" + arg),
+                                  of = reporter.Repetitions("BM_OursFactor" + arg),
+                                  ea = reporter.Repetitions("BM_EigenAnalysis" + arg),
+                                  ef = reporter.Repetitions("BM_EigenFactor" + arg);
+        std::vector<double> full;
+        for (size_t k = 0; k < std::min({oa.size(), of.size(), ea.size(), ef.size()}); ++k)
+            full.push_back((ea[k] + ef[k]) / (oa[k] + of[k]));
+
+        std::printf("%9d | %9.1f %9.1f %6.2f | %10.1f %10.1f %6.2f | %6.2f | %9.1f %9.1f %6.2f | %8.1e\n",
+                    SetupFor(side).assembled.vertexCount, time("BM_OursAnalysis"), time("BM_EigenAnalysis"),
+                    ratio("BM_EigenAnalysis", "BM_OursAnalysis"), time("BM_OursFactor"), time("BM_EigenFactor"),
+                    ratio("BM_EigenFactor", "BM_OursFactor"), zub::Median(full), time("BM_OursSolve"),
+                    time("BM_EigenSolve"), ratio("BM_EigenSolve", "BM_OursSolve"), LargestDifference(side));
     }
-    std::printf("ratio: Eigen's time over ours (above 1: ours is faster)\n");
+    std::printf("times: medians of interleaved repetitions; ratio: the median of Eigen's time over ours "
+                "(above 1: ours is faster); full: analysis plus numeric factor\n");
     return 0;
 }

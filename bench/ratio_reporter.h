@@ -5,12 +5,15 @@
 //   if (!zub::RunBenchmarks(argc, argv, reporter))
 //       return 1;
 //   const double t = reporter.TimeOf("BM_OursSolve/70");
+//   const double r = reporter.MedianRatio("BM_EigenSolve/70", "BM_OursSolve/70");
 //
-// Results print as usual; the reporter only keeps each run's time too.
+// Results print as usual (with repetitions, only each benchmark's median);
+// the reporter also keeps every repetition's time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -18,33 +21,75 @@
 
 namespace zub {
 
-// Prints as usual and keeps each run's time per iteration by name.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+                std::vector<double>& list = repetitions[r.benchmark_name()];
+                const size_t index = r.repetition_index < 0 ? list.size() : size_t(r.repetition_index);
+                if (list.size() <= index)
+                    list.resize(index + 1, NAN);
+                list[index] = r.GetAdjustedRealTime();
+            }
+            // Repeated runs are summed up by their median, which follows them.
+            const bool repeated = r.run_type == Run::RT_Iteration && r.repetitions > 1;
+            if (r.error_occurred || (!repeated && r.run_type == Run::RT_Iteration) ||
+                (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
+                shown.push_back(r);
+        }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
-    // In the benchmark's own time unit; NaN for a run filtered out.
-    double TimeOf(const std::string& name) const
+    // Every repetition's time per iteration, in the benchmark's own time
+    // unit, by repetition; empty for a run filtered out.
+    std::vector<double> Repetitions(const std::string& name) const
     {
-        const auto it = times.find(name);
-        return it == times.end() ? NAN : it->second;
+        const auto it = repetitions.find(name);
+        return it == repetitions.end() ? std::vector<double>{} : it->second;
     }
 
-    std::map<std::string, double> times;
+    // The median time per iteration; NaN for a run filtered out.
+    double TimeOf(const std::string& name) const { return Median(Repetitions(name)); }
+
+    // The median over repetitions of peer's time over ours, repetition k of
+    // one paired with repetition k of the other.
+    double MedianRatio(const std::string& peer, const std::string& ours) const
+    {
+        const std::vector<double> p = Repetitions(peer), o = Repetitions(ours);
+        std::vector<double> ratios;
+        for (size_t k = 0; k < std::min(p.size(), o.size()); ++k)
+            ratios.push_back(p[k] / o[k]);
+        return Median(ratios);
+    }
+
+    std::map<std::string, std::vector<double>> repetitions;
 };
 
 // Runs the benchmarks the command line picks; false on an argument it does
-// not know.
-inline bool RunBenchmarks(int argc, char** argv, RatioReporter& reporter)
+// not know. `defaults` are flags that the command line may override.
+inline bool RunBenchmarks(int argc, char** argv, RatioReporter& reporter, std::vector<std::string> defaults = {})
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = {argv[0]};
+    for (std::string& flag : defaults)
+        args.push_back(flag.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return false;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

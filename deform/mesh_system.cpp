@@ -1,5 +1,7 @@
 #include "deform/mesh_system.h"
 
+#include "deform/skyline_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -8,7 +10,6 @@ namespace zub {
 
 namespace {
 
-constexpr double kPivotFloor = 1e-300;
 // A first edge shorter than this (squared) has no frame: x = y = 0.
 constexpr double kShortEdgeSquared = 1e-24;
 // A fitted first edge shorter than this is used unscaled.
@@ -131,6 +132,30 @@ std::vector<int32_t> ReverseCuthillMcKee(int32_t n, const Adjacency& adj)
     return order;
 }
 
+// The order and both profiles: a row reaches back to its earliest
+// neighbour; A's two rows of a position both start at twice B's first
+// column.
+MeshOrdering OrderFromAdjacency(int32_t n, const Adjacency& adj)
+{
+    MeshOrdering o;
+    o.order = ReverseCuthillMcKee(n, adj);
+    o.inverseOrder.resize(size_t(n));
+    for (int32_t m = 0; m < n; ++m)
+        o.inverseOrder[size_t(o.order[size_t(m)])] = m;
+    o.firstColumnsB.resize(size_t(n));
+    o.firstColumnsA.resize(size_t(2) * size_t(n));
+    for (int32_t m = 0; m < n; ++m) {
+        const int32_t v = o.order[size_t(m)];
+        int32_t f = m;
+        for (int64_t e = adj.start[size_t(v)]; e < adj.start[size_t(v) + 1]; ++e)
+            f = std::min(f, o.inverseOrder[size_t(adj.list[size_t(e)])]);
+        o.firstColumnsB[size_t(m)] = f;
+        o.firstColumnsA[size_t(2 * m)] = 2 * f;
+        o.firstColumnsA[size_t(2 * m + 1)] = 2 * f;
+    }
+    return o;
+}
+
 // Gauss-Jordan with partial pivoting (the largest magnitude in the column,
 // the first on ties). False when a pivot's magnitude is below 1e-300.
 bool Invert4(const double f[16], double inverse[16])
@@ -144,7 +169,7 @@ bool Invert4(const double f[16], double inverse[16])
         for (int r = col + 1; r < 4; ++r)
             if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
                 pivot = r;
-        if (std::fabs(m[pivot][col]) < kPivotFloor)
+        if (std::fabs(m[pivot][col]) < kMeshPivotFloor)
             return false;
         if (pivot != col)
             for (int c = 0; c < 8; ++c)
@@ -168,6 +193,11 @@ bool Invert4(const double f[16], double inverse[16])
 }
 
 } // namespace
+
+MeshOrdering OrderMesh(int32_t n, const std::vector<int32_t>& triangles, const std::vector<MeshConstraint>& constraints)
+{
+    return OrderFromAdjacency(n, MakeAdjacency(n, triangles, constraints));
+}
 
 // [SkylineMatrix]
 
@@ -203,53 +233,19 @@ void SkylineMatrix::Add(int i, int j, double value)
     values[size_t(rowStart[size_t(row)] + col)] += value;
 }
 
-// Row-oriented envelope Cholesky:
-//   L[i][j] = (A[i][j] - sum_k L[i][k] L[j][k]) / L[j][j],  k = max(f_i, f_j) .. j - 1
-//   L[i][i] = sqrt(A[i][i] - sum_k L[i][k]^2),              k = f_i .. i - 1
 bool SkylineMatrix::Factor()
 {
-    double* v = values.data();
-    for (int i = 0; i < n; ++i) {
-        const int fi = firstColumn[size_t(i)];
-        double* li = v + rowStart[size_t(i)];
-        for (int j = fi; j < i; ++j) {
-            const int fj = firstColumn[size_t(j)];
-            const double* lj = v + rowStart[size_t(j)];
-            double sum = 0.0;
-            for (int k = std::max(fi, fj); k < j; ++k)
-                sum += li[k] * lj[k];
-            li[j] = (li[j] - sum) / lj[j];
-        }
-        double sum = 0.0;
-        for (int k = fi; k < i; ++k)
-            sum += li[k] * li[k];
-        const double d = li[i] - sum;
-        if (!std::isfinite(d) || !(d > kPivotFloor))
-            return false;
-        li[i] = std::sqrt(d);
-    }
-    return true;
+    return FactorSkyline(*this, FastestSkylinePath());
 }
 
-void SkylineMatrix::SolveInPlace(double* x) const
+void SkylineMatrix::SolveInPlace(double* b) const
 {
-    const double* v = values.data();
-    // L y = b, row by row.
-    for (int i = 0; i < n; ++i) {
-        const double* li = v + rowStart[size_t(i)];
-        double s = x[i];
-        for (int j = firstColumn[size_t(i)]; j < i; ++j)
-            s -= li[j] * x[j];
-        x[i] = s / li[i];
-    }
-    // L^T x = y, column by column (row i of L is column i of L^T).
-    for (int i = n - 1; i >= 0; --i) {
-        const double* li = v + rowStart[size_t(i)];
-        x[i] /= li[i];
-        const double xi = x[i];
-        for (int j = firstColumn[size_t(i)]; j < i; ++j)
-            x[j] -= li[j] * xi;
-    }
+    SolveSkyline(*this, b, 1, FastestSkylinePath());
+}
+
+void SkylineMatrix::SolvePairInPlace(double* xy) const
+{
+    SolveSkyline(*this, xy, 2, FastestSkylinePath());
 }
 
 // [MeshSystem]
@@ -338,28 +334,15 @@ bool AssembleMeshSystem(MeshSystem& s, const std::vector<Vec2>& rest, const std:
     for (int32_t v = 0; v < n; ++v)
         s.keepRest[size_t(v)] = held[size_t(part[size_t(v)])] ? 0 : 1;
 
-    s.order = ReverseCuthillMcKee(n, adj);
-    s.inverseOrder.resize(size_t(n));
-    for (int32_t m = 0; m < n; ++m)
-        s.inverseOrder[size_t(s.order[size_t(m)])] = m;
+    MeshOrdering ordering = OrderFromAdjacency(n, adj);
+    s.order = std::move(ordering.order);
+    s.inverseOrder = std::move(ordering.inverseOrder);
     const std::vector<int32_t>& pos = s.inverseOrder;
-
-    // Profiles: a row reaches back to its earliest neighbour; A's two rows of
-    // a position both start at twice B's first column.
-    std::vector<int> firstB(static_cast<size_t>(n)), firstA(static_cast<size_t>(2 * n));
-    for (int32_t m = 0; m < n; ++m) {
-        const int32_t v = s.order[size_t(m)];
-        int32_t f = m;
-        for (int64_t e = adj.start[size_t(v)]; e < adj.start[size_t(v) + 1]; ++e)
-            f = std::min(f, pos[size_t(adj.list[size_t(e)])]);
-        firstB[size_t(m)] = f;
-        firstA[size_t(2 * m)] = 2 * f;
-        firstA[size_t(2 * m + 1)] = 2 * f;
-    }
-    if (SkylineMatrix::EnvelopeSize(firstA) + SkylineMatrix::EnvelopeSize(firstB) > maxValues)
+    if (SkylineMatrix::EnvelopeSize(ordering.firstColumnsA) + SkylineMatrix::EnvelopeSize(ordering.firstColumnsB) >
+        maxValues)
         return Fail(error, "mesh system is too large");
-    s.b.Reset(n, firstB);
-    s.a.Reset(2 * n, firstA);
+    s.b.Reset(n, ordering.firstColumnsB);
+    s.a.Reset(2 * n, ordering.firstColumnsA);
     s.triangleFit.assign(size_t(kTriangleFitValues) * size_t(t), 0.0);
 
     for (int32_t i = 0; i < t; ++i) {
@@ -462,14 +445,17 @@ void MeshSystem::Solve(const Vec2* targets, Vec2* out) const
     const int32_t n = vertexCount;
     const double lambda = regularisation;
 
-    // Step one: A u = lambda rest + sum s w T over the constraint slots.
-    std::vector<double> u(size_t(2) * size_t(n));
-    for (int32_t m = 0; m < n; ++m) {
-        const Vec2 r = rest[size_t(order[size_t(m)])];
-        u[size_t(2 * m)] = lambda * r.x;
-        u[size_t(2 * m + 1)] = lambda * r.y;
-    }
-    auto addConstraints = [&](double* xs, double* ys, int stride) {
+    // Both steps' right-hand sides hold x and y of solver position m at 2m
+    // and 2m + 1: lambda rest, plus s w T over the constraint slots.
+    auto pullToRest = [&](std::vector<double>& xy) {
+        xy.resize(size_t(2) * size_t(n));
+        for (int32_t m = 0; m < n; ++m) {
+            const Vec2 r = rest[size_t(order[size_t(m)])];
+            xy[size_t(2 * m)] = lambda * r.x;
+            xy[size_t(2 * m + 1)] = lambda * r.y;
+        }
+    };
+    auto addConstraints = [&](std::vector<double>& xy) {
         for (size_t i = 0; i < constraints.size(); ++i) {
             const MeshConstraint& c = constraints[i];
             const double stiff = constraintScale * c.stiffness;
@@ -477,22 +463,23 @@ void MeshSystem::Solve(const Vec2* targets, Vec2* out) const
                 const double w = c.weights[k];
                 if (w == 0.0)
                     continue;
-                const size_t p = size_t(inverseOrder[size_t(c.vertices[k])]) * size_t(stride);
-                xs[p] += w * stiff * targets[i].x;
-                ys[p] += w * stiff * targets[i].y;
+                const size_t p = size_t(2) * size_t(inverseOrder[size_t(c.vertices[k])]);
+                xy[p] += w * stiff * targets[i].x;
+                xy[p + 1] += w * stiff * targets[i].y;
             }
         }
     };
-    addConstraints(u.data(), u.data() + 1, 2);
+
+    // Step one: A u = that right-hand side (A interleaves x and y itself).
+    std::vector<double> u;
+    pullToRest(u);
+    addConstraints(u);
     a.SolveInPlace(u.data());
 
-    // Step two: right-hand sides from the fitted, rest-sized triangles.
-    std::vector<double> bx(static_cast<size_t>(n)), by(static_cast<size_t>(n));
-    for (int32_t m = 0; m < n; ++m) {
-        const Vec2 r = rest[size_t(order[size_t(m)])];
-        bx[size_t(m)] = lambda * r.x;
-        by[size_t(m)] = lambda * r.y;
-    }
+    // Step two: right-hand sides from the fitted, rest-sized triangles, both
+    // coordinates solved with B in one pass.
+    std::vector<double> bxy;
+    pullToRest(bxy);
     for (int32_t i = 0; i < triangleCount; ++i) {
         const int32_t* tri = &triangles[size_t(3) * size_t(i)];
         const int32_t p[3] = {inverseOrder[size_t(tri[0])], inverseOrder[size_t(tri[1])],
@@ -521,22 +508,21 @@ void MeshSystem::Solve(const Vec2* targets, Vec2* out) const
         for (int edge = 0; edge < 3; ++edge) {
             const int ia = edge, ib = (edge + 1) % 3;
             const Vec2 g = scale * (qs[ib] - qs[ia]);
-            bx[size_t(p[ib])] += g.x;
-            by[size_t(p[ib])] += g.y;
-            bx[size_t(p[ia])] -= g.x;
-            by[size_t(p[ia])] -= g.y;
+            bxy[size_t(2 * p[ib])] += g.x;
+            bxy[size_t(2 * p[ib] + 1)] += g.y;
+            bxy[size_t(2 * p[ia])] -= g.x;
+            bxy[size_t(2 * p[ia] + 1)] -= g.y;
         }
     }
-    addConstraints(bx.data(), by.data(), 1);
-    b.SolveInPlace(bx.data());
-    b.SolveInPlace(by.data());
+    addConstraints(bxy);
+    b.SolvePairInPlace(bxy.data());
 
     for (int32_t v = 0; v < n; ++v) {
         if (keepRest[size_t(v)]) {
             out[v] = rest[size_t(v)];
         } else {
             const size_t m = size_t(inverseOrder[size_t(v)]);
-            out[v] = {bx[m], by[m]};
+            out[v] = {bxy[2 * m], bxy[2 * m + 1]};
         }
     }
 }

@@ -48,6 +48,9 @@ struct SkylineMatrix {
     bool Factor();
     // With the factored matrix: b (n values) becomes the solution of L L^T x = b.
     void SolveInPlace(double* b) const;
+    // Two right-hand sides in one pass, interleaved (x0, y0, x1, y1, ...):
+    // the same bits as solving each alone.
+    void SolvePairInPlace(double* xy) const;
 
     // Stored values the profile asks for (what Reset will allocate).
     static int64_t EnvelopeSize(const std::vector<int>& firstColumns);
@@ -66,6 +69,8 @@ struct MeshConstraint {
 inline constexpr int kTriangleFitValues = 19;
 inline constexpr double kMeshRegularisation = 1e-8;
 inline constexpr double kMeshConstraintScale = 10000.0;
+// Cholesky pivots and fitting-matrix pivots below this fail.
+inline constexpr double kMeshPivotFloor = 1e-300;
 // The largest factor storage (values of both matrices) Build accepts: a
 // mesh beyond it fails with "mesh system is too large" rather than by
 // exhausting the host's memory.
@@ -97,6 +102,20 @@ struct MeshSystem {
     // Only after a successful Build.
     void Solve(const Vec2* targets, Vec2* out) const;
 };
+
+// What Build derives from the connectivity alone, before any value: the
+// reverse Cuthill-McKee order of the graph of triangle edges and of the
+// edges between each constraint's weighted vertices, and the profiles of A
+// and B in that order. For benchmarks that time it apart.
+struct MeshOrdering {
+    std::vector<int32_t> order;         // solver position -> vertex
+    std::vector<int32_t> inverseOrder;  // vertex -> solver position
+    std::vector<int> firstColumnsA;     // 2n entries
+    std::vector<int> firstColumnsB;     // n entries
+};
+// Indices must lie in [0, n) (Build checks them first).
+MeshOrdering OrderMesh(int32_t n, const std::vector<int32_t>& triangles,
+                       const std::vector<MeshConstraint>& constraints);
 
 // Build without the two factorisations: the matrices hold A and B
 // themselves, for benchmarks and tests that compare against other solvers.
