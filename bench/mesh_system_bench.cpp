@@ -90,6 +90,22 @@ Eigen::SparseMatrix<double> ToEigen(const SkylineMatrix& m)
     return out;
 }
 
+// y = M x for `count` vectors interleaved in x (M symmetric, lower half stored).
+std::vector<double> Multiply(const SkylineMatrix& m, const std::vector<double>& x, int count)
+{
+    std::vector<double> y(x.size(), 0.0);
+    for (int i = 0; i < m.n; ++i)
+        for (int j = m.firstColumn[size_t(i)]; j <= i; ++j) {
+            const double v = m.values[size_t(m.rowStart[size_t(i)] + j)];
+            for (int q = 0; q < count; ++q) {
+                y[size_t(i * count + q)] += v * x[size_t(j * count + q)];
+                if (j != i)
+                    y[size_t(j * count + q)] += v * x[size_t(i * count + q)];
+            }
+        }
+    return y;
+}
+
 // Everything one size needs, made once: the problem, our assembled and
 // factored systems, the same matrices for Eigen (in our vertex order; its
 // own ordering replaces it), Eigen's factors and the right-hand sides.
@@ -126,16 +142,23 @@ const Setup& SetupFor(int side)
     if (s.la.info() != Eigen::Success || s.lb.info() != Eigen::Success)
         std::abort();
 
-    // Right-hand sides of the size of a frame's: coordinates of a few
-    // hundred pixels, pulled by stiff constraints.
+    // Right-hand sides M p for a smooth pose p of the mesh (the rest
+    // positions bent and shifted, x and y interleaved, in solver order), so
+    // that both solvers should give back p.
     const int n = s.assembled.vertexCount;
-    s.rhsA.resize(size_t(2 * n));
-    s.rhsB.resize(size_t(2 * n));
+    std::vector<double> pose(size_t(2 * n));
+    for (int m = 0; m < n; ++m) {
+        const Vec2 r = s.problem.rest[size_t(s.assembled.order[size_t(m)])];
+        pose[size_t(2 * m)] = r.x + 30.0 * std::sin(r.y * 0.01) + 12.0;
+        pose[size_t(2 * m + 1)] = r.y - 20.0 * std::cos(r.x * 0.013);
+    }
+    s.rhsA = Multiply(s.assembled.a, pose, 1);
+    s.rhsB = Multiply(s.assembled.b, pose, 2);
     s.eigenRhsA.resize(2 * n);
     s.eigenRhsB.resize(n, 2);
     for (int i = 0; i < 2 * n; ++i) {
-        s.rhsA[size_t(i)] = s.eigenRhsA[i] = 300.0 * std::sin(0.37 * i) + (i % 97 == 0 ? 1e5 : 0.0);
-        s.rhsB[size_t(i)] = s.eigenRhsB(i / 2, i % 2) = 20.0 * std::cos(0.11 * i);
+        s.eigenRhsA[i] = s.rhsA[size_t(i)];
+        s.eigenRhsB(i / 2, i % 2) = s.rhsB[size_t(i)];
     }
     return s;
 }
@@ -298,6 +321,10 @@ int main(int argc, char** argv)
                              "--benchmark_min_time=0.2"}))
         return 1;
 
+    // Solutions further apart than rounding would mean different systems.
+    constexpr double kSameSolution = 1e-6;
+    bool same = true;
+
     std::printf("\n%9s | %9s %9s %6s | %10s %10s %6s | %6s | %9s %9s %6s | %8s\n", "vertices", "order us",
                 "Eigen us", "ratio", "factor us", "Eigen us", "ratio", "full", "solve us", "Eigen us", "ratio",
                 "max diff");
@@ -318,13 +345,19 @@ int main(int argc, char** argv)
         for (size_t k = 0; k < std::min({oa.size(), of.size(), ea.size(), ef.size()}); ++k)
             full.push_back((ea[k] + ef[k]) / (oa[k] + of[k]));
 
+        const double difference = LargestDifference(side);
+        same = same && difference <= kSameSolution;
         std::printf("%9d | %9.1f %9.1f %6.2f | %10.1f %10.1f %6.2f | %6.2f | %9.1f %9.1f %6.2f | %8.1e\n",
                     SetupFor(side).assembled.vertexCount, time("BM_OursAnalysis"), time("BM_EigenAnalysis"),
                     ratio("BM_EigenAnalysis", "BM_OursAnalysis"), time("BM_OursFactor"), time("BM_EigenFactor"),
                     ratio("BM_EigenFactor", "BM_OursFactor"), zub::Median(full), time("BM_OursSolve"),
-                    time("BM_EigenSolve"), ratio("BM_EigenSolve", "BM_OursSolve"), LargestDifference(side));
+                    time("BM_EigenSolve"), ratio("BM_EigenSolve", "BM_OursSolve"), difference);
     }
     std::printf("times: medians of interleaved repetitions; ratio: the median of Eigen's time over ours "
                 "(above 1: ours is faster); full: analysis plus numeric factor\n");
+    if (!same) {
+        std::printf("the two solvers' solutions differ by more than %g\n", kSameSolution);
+        return 1;
+    }
     return 0;
 }
