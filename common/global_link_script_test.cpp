@@ -16,22 +16,15 @@ namespace {
 
 using testhost::JsonString;
 using testhost::NodeJob;
-using testhost::RunNode;
 using testing::CompJson;
 using testing::GlobalEffectJson;
 using testing::LayerJson;
+using testing::AllLinkedProbe;
 using testing::MainEffectJson;
 using testing::MainParamMatchName;
 using testing::ProjectJson;
 
 constexpr const char* kGc = "Corvintallish Global Controls";
-
-std::vector<std::string> Probe(const NodeJob& job)
-{
-    const auto run = RunNode(job);
-    EXPECT_TRUE(run.ok) << run.error;
-    return run.ok ? run.lines : std::vector<std::string>(job.probes.size(), "(node failed)");
-}
 
 // An expression text evaluated on layer i of comp 7, with `value` as the
 // parameter's own value.
@@ -66,7 +59,7 @@ TEST(LinkExpressionsInNode, PlaceCountsTheFollowersAbove)
     job.probes.push_back("evaluate(9, 2, " + place + ", 5)");
     job.probes.push_back("evaluate(7, 4, " + JsQuote(PlaceExpression("Nobody")) + ", 5)");
     job.probes.push_back("rec.sentinel");
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{"0", "1", "1", "2", "2", "1", "-1", "-1", "0"}));
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"0", "1", "1", "2", "2", "1", "-1", "-1", "0"}));
 }
 
 TEST(LinkExpressionsInNode, LinkReadsTheGlobalValueOrFallsBack)
@@ -84,7 +77,7 @@ TEST(LinkExpressionsInNode, LinkReadsTheGlobalValueOrFallsBack)
         Eval(2, LinkExpression("Gone", 11), 9),        // no such layer: the own value
         Eval(1, LinkExpression("GC", 11), 9),
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{"3.5", "1", "1", "9", "3.5"}));
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"3.5", "1", "1", "9", "3.5"}));
 
     job.project = ProjectJson({
         CompJson(7, {LayerJson(u"GC", 1, {GlobalEffectJson({{"Loop", 0}}, true)}),
@@ -94,20 +87,7 @@ TEST(LinkExpressionsInNode, LinkReadsTheGlobalValueOrFallsBack)
         Eval(2, LinkExpression("GC", kRowLoop), 9),  // Loop off, found by display name: 0
         Eval(2, LinkExpression("P", 11), 9),         // a layer without the effect
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{"0", "9"}));
-}
-
-// Probes that every linked parameter of the main effect on layer i of comp
-// c carries its wanted text, switched on.
-std::string AllLinked(int comp, int layer, const std::string& name)
-{
-    std::string wanted = "[";
-    for (int s = 0; s < kLinkedStreamCount; ++s)
-        wanted += (s ? ", " : "") + JsQuote(LinkedStreamExpression(name, kStreamGlobalRank + s));
-    wanted += "]";
-    return wanted + ".every((t, s) => { const p = param(" + std::to_string(comp) + ", " + std::to_string(layer) +
-           ", 'Wrenfolly Corvintallish', 'Wrenfolly Corvintallish-' + String(53 + s).padStart(4, '0')); "
-           "return p.expressionText === t && p.enabled; })";
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"0", "9"}));
 }
 
 // The events of the last run of a script: from the last "begin" on.
@@ -140,9 +120,9 @@ TEST(LinkScriptsInNode, LinkLayersLinksEveryMainEffectInOneGroup)
         "rec.tasks.map((t) => [t[1], t[2]])",
         "rec.tasks[0][0]",
         "rec.errors",
-        AllLinked(7, 2, kGc),
+        AllLinkedProbe(7, 2, kGc),
         "param(7, 2, 2, 'Wrenfolly Corvintallish-0054').expressionText !== ''",
-        AllLinked(7, 3, kGc),
+        AllLinkedProbe(7, 3, kGc),
         "param(7, 4, 1, 'Wrenfolly Corvintallish-0053').enabled",
         "param(7, 4, 1, " + JsonString(massId) + ").expressionText",
         // Every change of the first run inside one "Link Layers" group.
@@ -156,7 +136,7 @@ TEST(LinkScriptsInNode, LinkLayersLinksEveryMainEffectInOneGroup)
         "value(7, 2, 1, " + JsonString(massId) + ")",
         "value(7, 4, 1, " + JsonString(massId) + ")",
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{
                             R"([[20,false],[20,false],[20,false],[20,false]])",
                             R"js("$.global.__zubLinkLayers()")js",
                             "[]",
@@ -191,15 +171,15 @@ TEST(LinkScriptsInNode, GlobalControlsWithoutCreateOnlyLinks)
         "rec.tasks.map((t) => t[0])",
         "rec.errors",
         "rec.alerts",
-        AllLinked(7, 1, "Settings"),
-        AllLinked(7, 3, "Settings"),
+        AllLinkedProbe(7, 1, "Settings"),
+        AllLinkedProbe(7, 3, "Settings"),
         "rec.events.filter((e) => e[0] === 'begin' || e[0] === 'end')",
         "rec.events.filter((e) => e[0] === 'select' || e[0] === 'deselect')",
         "comp(7).list.map((l) => l.selected)",
         "comp(8).list.map((l) => l.selected + ' ' + l.effects[0].params[1].expressionText)",
         "value(7, 3, 1, 'Wrenfolly Corvintallish-0053')",
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{
                             R"js(["$.global.__zubGlobalControls()","$.global.__zubGlobalControls()",)js"
                             R"js("$.global.__zubGlobalControls()"])js",
                             "[]",
@@ -238,13 +218,13 @@ TEST(LinkScriptsInNode, InjectionNames)
         job.probes = {
             "rec.sentinel",
             "rec.errors",
-            AllLinked(7, 3, c.utf8),
+            AllLinkedProbe(7, 3, c.utf8),
             "value(7, 3, 1, 'Wrenfolly Corvintallish-0053')",
             "value(7, 3, 1, " + JsonString(MainParamMatchName(54 + 11)) + ")",
             "rec.lookups.filter((k) => typeof k === 'string').every((k) => k === " + JsonString(c.name) + ")",
             "rec.lookups.filter((k) => typeof k === 'string').length",
         };
-        EXPECT_EQ(Probe(job), (std::vector<std::string>{"0", "[]", "true", "1", "2.25", "true", "2"}));
+        EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"0", "[]", "true", "1", "2.25", "true", "2"}));
     }
 }
 

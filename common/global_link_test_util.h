@@ -92,4 +92,18 @@ inline std::string ProjectJson(const std::vector<std::string>& comps, const std:
     return "{\"comps\": [" + JoinJson(comps) + "]" + (moreFields.empty() ? "" : ", " + moreFields) + "}";
 }
 
+// A probe that is true when every linked parameter of the main effect on
+// layer `layer` of comp `comp` carries its wanted text for `name`, switched
+// on.
+inline std::string AllLinkedProbe(int comp, int layer, const std::string& name)
+{
+    std::string wanted = "[";
+    for (int s = 0; s < kLinkedStreamCount; ++s)
+        wanted += (s ? ", " : "") + JsQuote(LinkedStreamExpression(name, kStreamGlobalRank + s));
+    wanted += "]";
+    return wanted + ".every((t, s) => { const p = param(" + std::to_string(comp) + ", " + std::to_string(layer) +
+           ", 'Wrenfolly Corvintallish', 'Wrenfolly Corvintallish-' + String(53 + s).padStart(4, '0')); "
+           "return p.expressionText === t && p.enabled; })";
+}
+
 }  // namespace zub::testing

@@ -4,6 +4,7 @@
 // and never fails towards the host.
 #pragma once
 
+#include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"
 
 #include <string>
@@ -13,6 +14,13 @@ namespace zub {
 // A message for the user: into return_msg (cut to 255 bytes) with the flag
 // that makes the host show it.
 void TellUser(PF_OutData* out_data, const std::string& message);
+
+// Runs a button's script through AEGP_ExecuteScript (not platform-encoded)
+// and frees the texts it hands back. On an error code or an error text:
+// logs "<command>: script error %d: %s", tells the user `failure` followed by
+// ": " and the text (or "."), and returns false.
+bool RunButtonScript(PF_InData* in_data, PF_OutData* out_data, const AEGP_UtilitySuite13& utility,
+                     AEGP_PluginID pluginId, const std::string& script, const char* command, const char* failure);
 
 // "Edit Rig...": opens the rig editor and stores what it returns.
 void EditRigCommand(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[]);

@@ -6,7 +6,5 @@
 namespace zub {
 
 void EditRigCommand(PF_InData*, PF_OutData*, PF_ParamDef*[]) {}
-void CreateGlobalControlsCommand(PF_InData*, PF_OutData*) {}
-void FollowGlobalControls(PF_InData*) {}
 
 }  // namespace zub

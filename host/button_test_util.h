@@ -23,8 +23,11 @@
 #include "common/global_link.h"
 #include "testhost/testhost.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,10 +113,53 @@ struct ProjectEffect : SetUpEffect {
                     Slider(kParamRootNull1 + link.slot) = double(i + 1);
     }
 
+    // The host offers the Utility suite without its script call.
+    void DropScriptCall()
+    {
+        host.Suite<AEGP_UtilitySuite13>(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13)->AEGP_ExecuteScript = nullptr;
+    }
+
     AEGP_InstalledEffectKey mainKey = 0, globalKey = 0;
     testhost::TestEffect* own = nullptr;
     size_t seen = 0;
 };
+
+// One row of a button's message table: how the effect is arranged, the
+// plug-in id the click passes, the message the user gets ("" for none) and
+// how many scripts the host was handed.
+struct ButtonMessageRow {
+    const char* label;
+    std::function<void(ProjectEffect&)> arrange;
+    AEGP_PluginID id;
+    std::string message;
+    size_t scripts;
+};
+
+// Each row on a fresh effect: prepared, arranged, clicked with the row's
+// plug-in id; then the message and its flag, the scripts, and nothing left
+// acquired, checked out, undisposed or locked.
+inline void ExpectButtonMessages(PF_EffectMainPtr effectMain, const std::vector<ButtonMessageRow>& rows,
+                                 const std::function<void(ProjectEffect&)>& prepare,
+                                 const std::function<void(ProjectEffect&, AEGP_PluginID)>& click)
+{
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        ProjectEffect e(effectMain);
+        prepare(e);
+        row.arrange(e);
+        std::memset(e.host.out_data.return_msg, 0, sizeof e.host.out_data.return_msg);
+        e.host.out_data.out_flags = 0;
+        for (int i = 0; i < e.host.ParamCount(); ++i)
+            e.host.Param(i).uu.change_flags = 0;
+        click(e, row.id);
+        EXPECT_EQ(e.Message(), row.message);
+        EXPECT_EQ(e.MessageShown(), !row.message.empty());
+        EXPECT_EQ(e.host.scripts.size(), row.scripts);
+        EXPECT_EQ(e.host.Unreleased(), "");
+        EXPECT_EQ(e.host.BadReferenceCalls(), 0);
+        EXPECT_EQ(e.host.LockedHandles(), 0);
+    }
+}
 
 // One click of Create Root Nulls through EffectMain: the Root Data stored,
 // the expressions written and the script handed over, nothing left behind.
@@ -137,6 +183,29 @@ inline void ExpectRootNullsClick(PF_EffectMainPtr effectMain)
     EXPECT_EQ(e.host.Unreleased(), "");
     EXPECT_EQ(e.host.BadReferenceCalls(), 0);
     EXPECT_EQ(e.host.LockedHandles(), 0);
+}
+
+// One click of Create Global Controls through EffectMain in a comp without
+// a Global Controls layer: both main effects linked, the script handed over.
+inline void ExpectGlobalControlsClick(PF_EffectMainPtr effectMain)
+{
+    ProjectEffect e(effectMain);
+    testhost::TestEffect& tail = e.host.comp.AddLayer(30).Named(u"Tail").AddEffect(e.mainKey, kMainEffectStreamCount);
+    EXPECT_EQ(e.Change(kParamGlobalControls), PF_Err_NONE);
+    EXPECT_EQ(e.Message(), "");
+    EXPECT_TRUE(e.host.out_data.out_flags & PF_OutFlag_REFRESH_UI);
+    const std::string name = kGlobalEffectDisplayName;
+    for (int s = kStreamGlobalRank; s < kStreamGlobalRank + kLinkedStreamCount; ++s) {
+        EXPECT_EQ(e.Expression(s), LinkedStreamExpression(name, s)) << s;
+        EXPECT_EQ(Narrow(tail.streams[size_t(s)].expression), LinkedStreamExpression(name, s)) << s;
+    }
+    ASSERT_EQ(e.host.scripts.size(), 1u);
+    EXPECT_EQ(e.host.scripts[0].text, GlobalControlsScript(7, name, {{"Mode", 2}, {"Random Seed Offset", 0}}, true));
+    EXPECT_THAT(e.Messages(),
+                ::testing::Contains("global controls: making \"" + name +
+                                    "\", 2 Corvintallish effects in the comp (2 linked anew)"));
+    EXPECT_EQ(e.host.Unreleased(), "");
+    EXPECT_EQ(e.host.BadReferenceCalls(), 0);
 }
 
 }  // namespace zub::testing

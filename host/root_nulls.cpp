@@ -306,14 +306,8 @@ void CreateRootNulls(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* para
 
     const std::string script = RootNullsScript(ids.compItemId, ids.layerIndex + 1, ids.layerId, layerName,
                                                context.is3D != 0, make, existing);
-    AEGP_MemHandle result = nullptr, error = nullptr;
-    const A_Err err = utility->AEGP_ExecuteScript(pluginId, script.c_str(), false, &result, &error);
-    MemHandleToUtf8(in_data, result);
-    const std::string errorText = MemHandleToUtf8(in_data, error);
-    if (err != 0 || !errorText.empty()) {
-        Log("Create Root Nulls: script error %d: %s", static_cast<int>(err), errorText.c_str());
-        return TellUser(out_data, std::string(kScriptFailed) + (errorText.empty() ? "." : ": " + errorText));
-    }
+    if (!RunButtonScript(in_data, out_data, *utility.get(), pluginId, script, "Create Root Nulls", kScriptFailed))
+        return;
     Log("root nulls: %lu new, %lu there (comp %ld, layer %ld)", static_cast<unsigned long>(make.size()),
         static_cast<unsigned long>(existing.size()),
         static_cast<long>(ids.compItemId), static_cast<long>(ids.layerIndex + 1));

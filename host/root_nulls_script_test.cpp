@@ -21,13 +21,6 @@ using testing::CompJson;
 using testing::LayerJson;
 using testing::ProjectJson;
 
-std::vector<std::string> Probe(const NodeJob& job)
-{
-    const auto run = testhost::RunNode(job);
-    EXPECT_TRUE(run.ok) << run.error;
-    return run.ok ? run.lines : std::vector<std::string>(job.probes.size(), "(node failed)");
-}
-
 // Comp 7: Background (id 5) above Hair (id 21), which is moved, turned and
 // scaled, and any more layers below.
 std::string Project(const std::string& hairFields, const std::vector<std::string>& more = {},
@@ -79,7 +72,7 @@ TEST(RootNullsScriptInNode, MakesTheNullsAboveTheLayer)
         ".every((e) => e[2] === 'Create Root Nulls')",
         "rec.events.filter((e) => e[0] === 'select' || e[0] === 'deselect').every((e) => e[2] === null)",
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{
                               "[]",
                               "[]",
                               R"js([["$.global.__zubRootNulls()",20,false]])js",
@@ -120,7 +113,7 @@ TEST(RootNullsScriptInNode, FindsTheLayerByIndexIdOrName)
             row.projectFields);
         job.scripts = {RootNullsScript(7, row.index1, row.id, row.name, false, {kMake[0]}, {})};
         job.probes = {"rec.errors", "comp(7).list.map((l) => l.id)", "rec.events.length > 0"};
-        EXPECT_EQ(Probe(job), (std::vector<std::string>{"[]", row.ids, std::string(row.name) == "Hair" ? "true" : "false"}));
+        EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"[]", row.ids, std::string(row.name) == "Hair" ? "true" : "false"}));
     }
 }
 
@@ -137,7 +130,7 @@ TEST(RootNullsScriptInNode, ThreeDLockedAndFailing)
         "rec.events.filter((e) => e[0] === 'locked')",
         "rec.events.findIndex((e) => e[0] === 'locked') < rec.events.findIndex((e) => e[0] === 'addNull')",
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{
                               "[]",
                               "[true,true,true]",
                               "true",
@@ -151,7 +144,7 @@ TEST(RootNullsScriptInNode, ThreeDLockedAndFailing)
     job.scripts = {RootNullsScript(7, 2, 21, "Hair", false, kMake, {"Old"})};
     job.probes = {"rec.errors", "rec.alerts", "layer(7, 2).locked", kSelected,
                   "rec.events.filter((e) => e[0] === 'begin' || e[0] === 'end').length"};
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{
                               "[]",
                               R"(["Corvintallish could not create the root nulls: Error: cannot add a layer"])",
                               "true",
@@ -182,7 +175,7 @@ TEST(RootNullsScriptInNode, Expressions)
         "evaluate(7, 4, " + JsQuote(MotionLinkExpression({})) + ", 0).length",
         "rec.sentinel",
     };
-    EXPECT_EQ(Probe(job), (std::vector<std::string>{"3", "0", "true", "true", "true", "3", "0"}));
+    EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"3", "0", "true", "true", "true", "3", "0"}));
 }
 
 TEST(RootNullsScriptInNode, InjectionNames)
@@ -213,7 +206,7 @@ TEST(RootNullsScriptInNode, InjectionNames)
             "rec.lookups.filter((k) => typeof k === 'string').every((k) => k === " + JsonString(nullName16) + ")",
             "rec.lookups.length",
         };
-        EXPECT_EQ(Probe(job), (std::vector<std::string>{"0", "[]", "true", "true", "true", "2", "true", "true", "2"}));
+        EXPECT_EQ(testhost::RunProbes(job), (std::vector<std::string>{"0", "[]", "true", "true", "true", "2", "true", "true", "2"}));
     }
 }
 

@@ -46,13 +46,7 @@ constexpr const char* kNoComp = "Corvintallish could not reach the layer's comp 
 TEST(RootNullsCommand, Messages)
 {
     const AEGP_PluginID id = 0x2A;
-    const struct {
-        const char* label;
-        std::function<void(ProjectEffect&)> arrange;
-        AEGP_PluginID id;
-        std::string message;
-        size_t scripts;
-    } rows[] = {
+    const std::vector<testing::ButtonMessageRow> rows = {
         {"no bytes", [](ProjectEffect& e) { e.SetRigBytes({}); }, id, kNoRig, 0},
         {"bytes that do not decode", [](ProjectEffect& e) { e.SetRigBytes({'Z', 'U', 'B', 'R', 9, 9, 9, 9}); }, id,
          kNoRig, 0},
@@ -64,12 +58,7 @@ TEST(RootNullsCommand, Messages)
         {"no Utility suite",
          [](ProjectEffect& e) { e.host.RemoveSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13); }, id, kNoComp,
          0},
-        {"no script call",
-         [](ProjectEffect& e) {
-             e.host.Suite<AEGP_UtilitySuite13>(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13)->AEGP_ExecuteScript =
-                 nullptr;
-         },
-         id, kNoComp, 0},
+        {"no script call", [](ProjectEffect& e) { e.DropScriptCall(); }, id, kNoComp, 0},
         {"the Root Data cannot be stored", [](ProjectEffect& e) { e.host.FailCall("host_resize_handle", 1, 4); }, id,
          "Corvintallish could not store the root nulls (out of memory).", 0},
         {"a script error with its text",
@@ -87,18 +76,11 @@ TEST(RootNullsCommand, Messages)
          id, "Corvintallish makes root nulls for up to 8 chains; 1 more chain stays on the layer.", 1},
         {"eight chains", [](ProjectEffect& e) { e.SetRig(ChainRig(std::vector<int>(8, 2))); }, id, "", 1},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.label);
-        ProjectEffect e(EffectMain);
-        e.SetRig(ChainRig({3, 1, 2}));
-        row.arrange(e);
-        Click(e, row.id);
-        EXPECT_EQ(e.Message(), row.message);
-        EXPECT_EQ(e.MessageShown(), !row.message.empty());
-        EXPECT_EQ(e.host.scripts.size(), row.scripts);
-        EXPECT_EQ(e.host.Unreleased(), "");
-        EXPECT_EQ(e.host.LockedHandles(), 0);
-    }
+    testing::ExpectButtonMessages(
+        EffectMain, rows, [](ProjectEffect& e) { e.SetRig(ChainRig({3, 1, 2})); },
+        [](ProjectEffect& e, AEGP_PluginID pluginId) {
+            CreateRootNulls(&e.host.in_data, &e.host.out_data, e.host.Params(), pluginId);
+        });
 }
 
 TEST(RootNullsCommand, ClickThroughEffectMain) { testing::ExpectRootNullsClick(EffectMain); }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 // Generated scripts run in Node.js natively; under Wine a test that needs
 // it skips.
 #ifdef _WIN32
@@ -18,6 +21,15 @@
 #endif
 
 namespace zub::testhost {
+
+// The probe lines of a Node job; a failure (and one placeholder line per
+// probe) when node did not run it.
+inline std::vector<std::string> RunProbes(const NodeJob& job)
+{
+    const NodeRun run = RunNode(job);
+    EXPECT_TRUE(run.ok) << run.error;
+    return run.ok ? run.lines : std::vector<std::string>(job.probes.size(), "(node failed)");
+}
 
 class HostTest : public ::testing::Test {
 protected:

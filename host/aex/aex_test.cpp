@@ -252,6 +252,7 @@ TEST_F(Aex, HeaderEventSizes) { testing::ExpectHeaderEventSizes(effectMain_); }
 TEST_F(Aex, HeaderEventPixels) { testing::ExpectHeaderEventPixels(effectMain_); }
 TEST_F(Aex, HeaderEventFailures) { testing::ExpectHeaderEventFailures(effectMain_); }
 TEST_F(Aex, CreateRootNullsClick) { testing::ExpectRootNullsClick(effectMain_); }
+TEST_F(Aex, CreateGlobalControlsClick) { testing::ExpectGlobalControlsClick(effectMain_); }
 
 // ---- the crash logger ----
 

@@ -3,8 +3,9 @@
 //
 // Script side: app.project.itemByID, CompItem (layer, layerByID,
 // layers.addNull), layers (name, selected, locked, comment, threeDLayer,
-// parent, moveBefore, transform properties), effects and their parameters
-// by name or match name, expressions, undo groups, app.scheduleTask,
+// parent, moveBefore, moveToBeginning, remove, transform properties), effects
+// by name or match name (addProperty of an installed one) and their
+// parameters (setValue, expressions), undo groups, app.scheduleTask,
 // $.global and alert. Expression side: thisComp.layer by name or index
 // (throwing when missing), callable layers and effects, effect(name), index,
 // value, toWorld and anchorPoint; an expression's value is its completion
@@ -14,6 +15,18 @@
 // R(rotation) S(scale) (p - anchor) + position, then through the parents.
 // Setting a parent keeps the layer where it is in the world, as the host
 // does.
+//
+// The project, as JSON:
+//   comps: [{id, name, layers: [layer, ...]}]        top layer first
+//     layer: {name, id, locked, threeD, selected, comment, position, anchor,
+//             rotation, scale, effects: [effect, ...]}
+//     effect: {name, matchName, hideMatchName, params: [param, ...]}
+//     param: {name, matchName, value, expression, expressionEnabled,
+//             canSetExpression, failSet}
+//   items: [{id}]                    project items that are not comps
+//   installed: [matchName, ...]      what addProperty can add, from
+//   templates: {matchName: effect}
+//   addPropertyFails: 'throw' | 'null', addNullFails, noLayerByID
 //
 // Everything that changes the project or talks to the user is recorded in
 // `rec`, together with the undo group it happened in, so that a test can
@@ -216,6 +229,20 @@ class World {
                                           : layer.effects.find((x) => x.matchName === key || x.name === key);
         return e ? world.scriptEffect(layer, e) : null;
       },
+      // An installed effect is added from its template; any other match
+      // name throws or gives null, as the project says.
+      addProperty(matchName) {
+        if (!world.installed.includes(matchName)) {
+          if (world.addPropertyFails === 'null')
+            return null;
+          throw new Error('no effect ' + matchName);
+        }
+        const template = world.templates[matchName] || {matchName, params: []};
+        const effect = new Effect(JSON.parse(JSON.stringify(template)));
+        layer.effects.push(effect);
+        world.record('addProperty', layer, matchName);
+        return world.scriptEffect(layer, effect);
+      },
     };
     // Changing a locked layer throws, as in the host.
     const change = (what, extra) => {
@@ -250,6 +277,17 @@ class World {
           throw new Error('not a layer');
         change('parent', target ? target.nameText : null);
         layer.setParent(target);
+      },
+      moveToBeginning() {
+        change('moveToBeginning');
+        const list = layer.comp.list;
+        list.splice(list.indexOf(layer), 1);
+        list.unshift(layer);
+      },
+      remove() {
+        change('remove');
+        const list = layer.comp.list;
+        list.splice(list.indexOf(layer), 1);
       },
       moveBefore(other) {
         const target = world.internal.get(other);
