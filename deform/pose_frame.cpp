@@ -89,14 +89,10 @@ bool RigRuntime::PoseFrame(const Dynamics& dynamics, const MotionWindow& window,
     // Where the current time lies among the window's frames.
     const int32_t L = window.loopFrames;
     const bool loop = L >= 1;
-    double q = 0.0, f = 0.0;
+    double f = 0.0;
     size_t i0 = 0, i1 = 0;
     if (F > 0 && loop) {
-        q = std::isfinite(window.loopPosition) ? std::fmod(window.loopPosition, double(L)) : 0.0;
-        if (q < 0.0)
-            q += double(L);
-        if (!(q >= 0.0 && q < double(L)))
-            q = 0.0;
+        const double q = window.CurrentPosition();
         i0 = std::min(F - 1, size_t(std::floor(q)));
         i1 = (i0 + 1) % F;
         f = q - double(i0);
@@ -138,8 +134,7 @@ bool RigRuntime::PoseFrame(const Dynamics& dynamics, const MotionWindow& window,
         Dynamics waves = dynamics;
         if (loop)
             waves.waveFrequency = SnapToLoop(waves.waveFrequency, double(L) / fps);
-        const double position = loop ? q : double(F) - 2.0 + window.subFrame;
-        ApplyWaves(waves, position / fps + window.startTime, restChains, points, joints);
+        ApplyWaves(waves, window.CurrentTime(), restChains, points, joints);
     }
     return Deform(simulate ? &points : nullptr, rootPoses, amount, out);
 }

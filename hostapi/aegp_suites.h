@@ -109,6 +109,8 @@ typedef struct AEGP_LayerSuite15 {
      * null); a name not set is empty. */
     A_Err (*AEGP_GetLayerName)(AEGP_PluginID plugin_id, AEGP_LayerH layerH, AEGP_MemHandle* utf_layer_namePH,
                                AEGP_MemHandle* utf_source_namePH);
+    /* The layer's own time at a composition time. */
+    A_Err (*AEGP_ConvertCompToLayerTime)(AEGP_LayerH layerH, const A_Time* comp_time, A_Time* layer_time);
 } AEGP_LayerSuite15;
 
 /* ---- "AEGP Comp Suite" 25 --------------------------------------------------- */
@@ -157,6 +159,24 @@ typedef struct AEGP_EffectSuite4 {
 #define kAEGPStreamSuite "AEGP Stream Suite"
 #define kAEGPStreamSuiteVersion11 11
 
+/* Which stream of a layer. The host names its streams by such numbers; the
+ * value here is ours. */
+typedef A_long AEGP_LayerStream;
+enum {
+    AEGP_LayerStream_ANCHORPOINT = 1
+};
+
+/* The kind of value a stream holds (the host's numbers). */
+typedef A_long AEGP_StreamType;
+enum {
+    AEGP_StreamType_NO_DATA = 0,
+    AEGP_StreamType_ThreeD_SPATIAL = 1,
+    AEGP_StreamType_ThreeD = 2,
+    AEGP_StreamType_TwoD_SPATIAL = 3,
+    AEGP_StreamType_TwoD = 4,
+    AEGP_StreamType_OneD = 5
+};
+
 /* Which clock a stream time counts in. The host takes such a number; these
  * values are ours. */
 typedef A_long AEGP_LTimeMode;
@@ -201,6 +221,10 @@ typedef struct AEGP_StreamSuite11 {
      * the caller frees. */
     A_Err (*AEGP_GetExpression)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, AEGP_MemHandle* unicodeHZ);
     A_Err (*AEGP_SetExpression)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, const A_UTF16Char* expressionP);
+    /* A stream of a layer; the caller's to dispose. */
+    A_Err (*AEGP_GetNewLayerStream)(AEGP_PluginID plugin_id, AEGP_LayerH layerH, AEGP_LayerStream which_stream,
+                                    AEGP_StreamRefH* streamPH);
+    A_Err (*AEGP_GetStreamType)(AEGP_StreamRefH streamH, AEGP_StreamType* stream_type);
 } AEGP_StreamSuite11;
 
 /* ---- "AEGP Memory Suite" 1: the texts the host hands out ------------------ */

@@ -61,6 +61,24 @@ double Dynamics::SettleSeconds() const
 
 // Least squares on the plane spanned by c0, c1 through t:
 //   [A F; F B] (u, v) = ((P - t).c0, (P - t).c1), A = c0.c0, B = c1.c1, F = c0.c1
+double MotionWindow::CurrentPosition() const
+{
+    const int32_t L = loopFrames;
+    if (L <= 0)
+        return 0.0;
+    double q = std::isfinite(loopPosition) ? std::fmod(loopPosition, double(L)) : 0.0;
+    if (q < 0.0)
+        q += double(L);
+    return q >= 0.0 && q < double(L) ? q : 0.0;
+}
+
+double MotionWindow::CurrentTime() const
+{
+    const double rate = fps > 0.0 && std::isfinite(fps) ? fps : 30.0;
+    const double p = loopFrames <= 0 ? double(frames.size()) - 2.0 + subFrame : CurrentPosition();
+    return startTime + p / rate;
+}
+
 bool Affine3::PlaneCoords(double px, double py, double pz, double& u, double& v) const
 {
     const double A = m00 * m00 + m10 * m10 + m20 * m20;

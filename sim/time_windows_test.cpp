@@ -154,6 +154,41 @@ TEST(SlidingWindow, HugeInputsStayDefined)
     }
 }
 
+TEST(MotionWindow, CurrentPositionAndTime)
+{
+    const struct {
+        int32_t loopFrames;
+        double loopPosition;
+        size_t frames;
+        double subFrame;
+        double fps;
+        double position, time;  // time with start 10 s
+    } rows[] = {
+        {60, 30, 60, 1, 30, 30, 11},
+        {60, 90, 60, 1, 30, 30, 11},       // beyond L wraps
+        {60, -15, 60, 1, 30, 45, 11.5},    // negative wraps forward
+        {60, -60, 60, 1, 30, 0, 10},
+        {60, kNaN, 60, 1, 30, 0, 10},
+        {60, kInf, 60, 1, 30, 0, 10},
+        {0, 30, 12, 0.5, 30, 0, 10 + 10.5 / 30},   // no loop: frames - 2 + sub-frame
+        {-4, 30, 12, 1, 24, 0, 10 + 11.0 / 24},
+        {0, 0, 0, 1, 30, 0, 10 - 1.0 / 30},
+        {60, 30, 60, 1, kNaN, 30, 11},     // a rate that is not usable counts as 30
+        {60, 30, 60, 1, -5, 30, 11},
+    };
+    for (const auto& row : rows) {
+        MotionWindow w;
+        w.startTime = 10;
+        w.loopFrames = row.loopFrames;
+        w.loopPosition = row.loopPosition;
+        w.frames.resize(row.frames);
+        w.subFrame = row.subFrame;
+        w.fps = row.fps;
+        EXPECT_EQ(w.CurrentPosition(), row.position) << row.loopFrames << " " << row.loopPosition;
+        EXPECT_DOUBLE_EQ(w.CurrentTime(), row.time) << row.loopFrames << " " << row.loopPosition;
+    }
+}
+
 TEST(LerpRootPose, ShortWayRoundAndInvalidPoses)
 {
     RootPose a{true, {0, 0}, 0, 0, 3.0}, b{true, {2, 4}, 10, -10, -3.0};

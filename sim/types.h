@@ -1,10 +1,11 @@
 // types.h: the plain value types that the simulation shares with the host
 // side, the canvas, the rig editor and the Global Controls plug-in.
 //
-// Nothing here needs the simulation library except the two const members
-// Dynamics::SettleSeconds and Affine3::PlaneCoords (defined in
-// time_windows.cpp), and Affine2::Invert (defined in render/geometry.cpp); a
-// caller that fills these records without calling them links nothing.
+// Nothing here needs the simulation library except the const members
+// Dynamics::SettleSeconds, Affine3::PlaneCoords and MotionWindow's
+// CurrentPosition and CurrentTime (defined in time_windows.cpp), and
+// Affine2::Invert (defined in render/geometry.cpp); a caller that fills these
+// records without calling them links nothing.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +127,14 @@ struct MotionWindow {
     std::vector<Affine3> frames;      // one per window frame
     int32_t loopFrames = 0;           // 0 or less: no loop
     double loopPosition = 0.0;        // frames
+
+    // The current time's place in a loop, 0 <= position < loopFrames (0
+    // without a loop or for a position that is not finite).
+    double CurrentPosition() const;
+    // The current time in seconds: start + position / fps, the position
+    // being the wrapped loop position, or frames - 2 + sub-frame without a
+    // loop.
+    double CurrentTime() const;
 };
 
 // Root motion of one chain over a window, from a root-null layer. Usable only

@@ -213,6 +213,27 @@ A_Err GetEffectNumParamStreams(AEGP_EffectRefH effectH, A_long* count)
     });
 }
 
+A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layerH, AEGP_LayerStream which, AEGP_StreamRefH* streamPH)
+{
+    return Answer("AEGP_GetNewLayerStream", layerH && streamPH, [&](Host& host) {
+        if (which != AEGP_LayerStream_ANCHORPOINT)
+            return kBadArgument;
+        *streamPH = static_cast<AEGP_StreamRefH>(host.HandOut(kStream, &LayerOf(layerH)->anchor));
+        return 0;
+    });
+}
+
+A_Err GetStreamType(AEGP_StreamRefH streamH, AEGP_StreamType* type)
+{
+    return Answer("AEGP_GetStreamType", streamH && type, [&](Host& host) {
+        TestStream* stream = StreamOf(host, streamH);
+        if (!stream)
+            return kBadArgument;
+        *type = stream->type;
+        return 0;
+    });
+}
+
 A_Err DisposeStream(AEGP_StreamRefH streamH)
 {
     return Answer("AEGP_DisposeStream", streamH != nullptr,
@@ -231,7 +252,12 @@ A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH streamH, AEGP_LTimeMode m
         // The value record names a reference of its own, given back with
         // AEGP_DisposeStreamValue.
         valueP->streamH = static_cast<AEGP_StreamRefH>(host.HandOut("stream value", stream));
-        valueP->val.one_d = stream->value;
+        if (stream->type == AEGP_StreamType_OneD)
+            valueP->val.one_d = stream->value;
+        else if (stream->type == AEGP_StreamType_TwoD || stream->type == AEGP_StreamType_TwoD_SPATIAL)
+            valueP->val.two_d = {stream->point.x, stream->point.y};
+        else
+            valueP->val.three_d = stream->point;
         return 0;
     });
 }
@@ -404,6 +430,8 @@ void Host::OfferEffectSuites()
     streams.AEGP_SetExpressionState = &SetExpressionState;
     streams.AEGP_GetExpression = &GetExpression;
     streams.AEGP_SetExpression = &SetExpression;
+    streams.AEGP_GetNewLayerStream = &GetNewLayerStream;
+    streams.AEGP_GetStreamType = &GetStreamType;
     AddSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion11, streams);
 
     AEGP_MemorySuite1 memory{};

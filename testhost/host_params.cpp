@@ -106,8 +106,8 @@ PF_Err Host::RegisterUiCallback(PF_ProgPtr effect_ref, PF_CustomUIInfo* info)
     return PF_Err_NONE;
 }
 
-PF_Err Host::CheckoutParamCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long, A_long, A_u_long,
-                                   PF_ParamDef* param)
+PF_Err Host::CheckoutParamCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                                   A_u_long time_scale, PF_ParamDef* param)
 {
     Host* host = HostOf(effect_ref);
     if (!host || !param)
@@ -118,8 +118,30 @@ PF_Err Host::CheckoutParamCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A
     if (index < 0 || index >= host->ParamCount())
         return PF_Err_INVALID_INDEX;
     *param = *host->paramPointers_[size_t(index)];
+    const auto overTime = host->slidersOverTime_.find(index);
+    if (overTime != host->slidersOverTime_.end() && param->param_type == PF_Param_FLOAT_SLIDER)
+        param->u.fs_d.value = overTime->second(time_scale ? double(what_time) / double(time_scale) : 0.0);
     ++host->checkouts_;
+    host->checkoutLog_.push_back({index, what_time, time_step, time_scale});
     return PF_Err_NONE;
+}
+
+void Host::SliderOverTime(int index, std::function<double(double seconds)> value)
+{
+    std::lock_guard lock(mutex_);
+    slidersOverTime_[index] = std::move(value);
+}
+
+std::vector<ParamCheckout> Host::Checkouts() const
+{
+    std::lock_guard lock(mutex_);
+    return checkoutLog_;
+}
+
+void Host::ClearCheckouts()
+{
+    std::lock_guard lock(mutex_);
+    checkoutLog_.clear();
 }
 
 PF_Err Host::CheckinParamCallback(PF_ProgPtr effect_ref, PF_ParamDef* param)

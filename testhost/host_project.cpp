@@ -50,6 +50,27 @@ A_long TestComp::IndexOf(const TestLayer* layer) const
     return -1;
 }
 
+// The stand-in's project callbacks reach the host's private records here.
+struct ProjectAccess {
+    static void RecordToWorld(Host& host, const TestLayer* layer, A_Time time)
+    {
+        std::lock_guard lock(host.mutex_);
+        host.toWorldQueries_.push_back({layer, time});
+    }
+};
+
+std::vector<ToWorldQuery> Host::ToWorldQueries() const
+{
+    std::lock_guard lock(mutex_);
+    return toWorldQueries_;
+}
+
+void Host::ClearToWorldQueries()
+{
+    std::lock_guard lock(mutex_);
+    toWorldQueries_.clear();
+}
+
 TestComp& Host::AddComp(AEGP_ItemID itemId)
 {
     std::lock_guard lock(mutex_);
@@ -114,8 +135,19 @@ A_Err GetLayerFlags(AEGP_LayerH layerH, AEGP_LayerFlags* flags)
 A_Err GetLayerToWorldXform(AEGP_LayerH layerH, const A_Time* comp_time, A_Matrix4* transform)
 {
     return Answer("AEGP_GetLayerToWorldXform", layerH && comp_time && transform && comp_time->scale != 0,
-                  [&](Host&) {
+                  [&](Host& host) {
+                      ProjectAccess::RecordToWorld(host, LayerOf(layerH), *comp_time);
                       *transform = LayerOf(layerH)->ToWorld(double(comp_time->value) / double(comp_time->scale));
+                      return 0;
+                  });
+}
+
+A_Err ConvertCompToLayerTime(AEGP_LayerH layerH, const A_Time* comp_time, A_Time* layer_time)
+{
+    return Answer("AEGP_ConvertCompToLayerTime", layerH && comp_time && layer_time && comp_time->scale != 0,
+                  [&](Host&) {
+                      const double shift = std::round(LayerOf(layerH)->startSeconds * double(comp_time->scale));
+                      *layer_time = {A_long(double(comp_time->value) - shift), comp_time->scale};
                       return 0;
                   });
 }
@@ -223,6 +255,7 @@ void Host::OfferProjectSuites()
     layers.AEGP_GetLayerIndex = &GetLayerIndex;
     layers.AEGP_GetCompNumLayers = &GetCompNumLayers;
     layers.AEGP_GetCompLayerByIndex = &GetCompLayerByIndex;
+    layers.AEGP_ConvertCompToLayerTime = &ConvertCompToLayerTime;
     AddSuite(kAEGPLayerSuite, kAEGPLayerSuiteVersion15, layers);
 
     AEGP_CompSuite25 comps{};

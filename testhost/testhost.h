@@ -61,13 +61,15 @@ using ToWorldFunction = std::function<A_Matrix4(double seconds)>;
 A_Matrix4 IdentityMatrix();
 A_Matrix4 Translation(double x, double y, double z);
 
-// One parameter stream of an effect: its value (one-dimensional, what the
-// host gives after expressions; the stand-in evaluates none) and its
-// expression text and switch.
+// One stream: an effect's parameter (one-dimensional: `value`, what the
+// host gives after expressions; the stand-in evaluates none) or a layer's
+// point (`point`), with its expression text and switch.
 struct TestStream {
     double value = 0.0;
     std::u16string expression;
     bool expressionEnabled = false;
+    AEGP_StreamType type = AEGP_StreamType_OneD;
+    AEGP_ThreeDVal point{0, 0, 0};  // the value of a two- or three-dimensional stream
 };
 
 // One effect on a layer: the installed effect it is an instance of, and its
@@ -96,6 +98,11 @@ struct TestLayer {
     // A new effect at the end of the layer's list with `streamCount`
     // streams, every one 0 and without an expression.
     TestEffect& AddEffect(AEGP_InstalledEffectKey key, int streamCount);
+    // The anchor point stream.
+    TestStream anchor{0.0, {}, false, AEGP_StreamType_TwoD_SPATIAL, {0, 0, 0}};
+    // Where the layer's own time starts in composition time: layer time =
+    // composition time - startSeconds.
+    double startSeconds = 0.0;
 
     TestLayer& Type(AEGP_ObjectType type)
     {
@@ -110,6 +117,17 @@ struct TestLayer {
     TestLayer& Moving(ToWorldFunction f)
     {
         toWorld = std::move(f);
+        return *this;
+    }
+    TestLayer& Anchor(double x, double y, double z = 0, AEGP_StreamType type = AEGP_StreamType_TwoD_SPATIAL)
+    {
+        anchor.point = {x, y, z};
+        anchor.type = type;
+        return *this;
+    }
+    TestLayer& Starting(double seconds)
+    {
+        startSeconds = seconds;
         return *this;
     }
     A_Matrix4 ToWorld(double seconds) const { return toWorld ? toWorld(seconds) : IdentityMatrix(); }
@@ -138,6 +156,20 @@ struct AddedParam {
     PF_ParamDef def;
     std::string text;  // checkbox or button label, popup items
     PF_Err result = PF_Err_NONE;
+};
+
+// One checkout_param call that succeeded.
+struct ParamCheckout {
+    PF_ParamIndex index;
+    A_long time;
+    A_long timeStep;
+    A_u_long timeScale;
+};
+
+// One AEGP_GetLayerToWorldXform call.
+struct ToWorldQuery {
+    const TestLayer* layer;
+    A_Time time;
 };
 
 // One PF_UpdateParamUI call.
@@ -233,6 +265,12 @@ public:
     PF_ParamDef& Param(int index) { return *paramPointers_.at(size_t(index)); }
     // The id each accepted parameter was added with (index 0: 0).
     std::vector<A_long> ParamIds() const;
+    // A float slider whose checked-out value depends on the time asked for
+    // (seconds = time / scale); the array's own value is unchanged.
+    void SliderOverTime(int index, std::function<double(double seconds)> value);
+    // Every checkout that succeeded, in order.
+    std::vector<ParamCheckout> Checkouts() const;
+    void ClearCheckouts();
     int registerUiCalls = 0;
     PF_CustomUIInfo registeredUi{};
     // Every PF_UpdateParamUI call.
@@ -293,6 +331,9 @@ public:
     bool TakeBack(const std::string& kind, void* reference);
     // A memory handle holding the text as the host hands texts out.
     AEGP_MemHandle NewTextHandle(const std::u16string& text);
+    // Every to-world query, in order.
+    std::vector<ToWorldQuery> ToWorldQueries() const;
+    void ClearToWorldQueries();
 
     // ---- suites ----
     // Registers (or replaces) a suite; returns the stored copy, whose entries
@@ -412,6 +453,7 @@ private:
     void OfferProjectSuites();
     void OfferEffectSuites();
     void OfferDrawbotSuites();
+    friend struct ProjectAccess;
 
     SPBasicSuite basic_{};
     mutable std::recursive_mutex mutex_;
@@ -431,6 +473,9 @@ private:
     std::vector<A_long> paramIds_;
     int checkouts_ = 0;
     int checkins_ = 0;
+    std::vector<ParamCheckout> checkoutLog_;
+    std::map<int, std::function<double(double)>> slidersOverTime_;
+    std::vector<ToWorldQuery> toWorldQueries_;
     PF_UserChangedParamExtra changeExtra_{};
     std::map<void*, std::unique_ptr<Handed>> handed_;
     int badReferenceCalls_ = 0;
