@@ -88,18 +88,21 @@ bool ToWorld(const AEGP_LayerSuite15& layers, AEGP_LayerH layer, A_Time time, Af
     return true;
 }
 
-// The window's times and transforms from frame f0 on; a time equal to the
-// previous one reuses its transform when `reuse` is set.
-bool SampleFrames(const AEGP_LayerSuite15& layers, const LayerContext& context, int64_t f0, double c, bool reuse,
-                  bool clampAtZero, MotionWindow& window, std::vector<A_Time>& times, uint64_t& hash)
+// The n frames' times and transforms from frame f0 on, and the motion hash
+// over them. The sliding window asks for no time before 0 and asks again
+// only when the time changes.
+bool SampleFrames(const AEGP_LayerSuite15& layers, const LayerContext& context, int64_t f0, size_t n, double c,
+                  bool sliding, MotionWindow& window, std::vector<A_Time>& times, uint64_t& hash)
 {
-    const size_t n = window.frames.size();
+    window.frames.assign(n, Affine3{});
+    times.assign(n, A_Time{0, 1});
+    hash = kRigHashStart;
     for (size_t i = 0; i < n; ++i) {
         double seconds = double(f0 + int64_t(i)) * c;
-        if (clampAtZero)
+        if (sliding)
             seconds = std::max(seconds, 0.0);
         times[i] = HostTime(seconds, context.compTime.scale);
-        if (reuse && i > 0 && times[i].value == times[i - 1].value)
+        if (sliding && i > 0 && times[i].value == times[i - 1].value)
             window.frames[i] = window.frames[i - 1];
         else if (!ToWorld(layers, context.layer, times[i], window.frames[i]))
             return false;
@@ -127,11 +130,7 @@ bool SampleLoopMotion(const PF_InData* in_data, const LayerContext& context, dou
     window.loopFrames = loop.frameCount;
     window.loopPosition = loop.phase;
     const size_t n = size_t(loop.frameCount);
-    window.frames.assign(n, Affine3{});
-    times.assign(n, A_Time{0, 1});
-
-    hash = kRigHashStart;
-    if (!SampleFrames(*layers.get(), context, loop.startFrame, c, false, false, window, times, hash))
+    if (!SampleFrames(*layers.get(), context, loop.startFrame, n, c, false, window, times, hash))
         return false;
     HashMixDouble(hash, window.startTime);
     HashMixInt64(hash, int64_t(n));
@@ -157,12 +156,8 @@ bool SampleWindowMotion(const PF_InData* in_data, const LayerContext& context, d
     window.secondRunStart =
         sliding.secondRunWeight > 0.0 ? int32_t(sliding.secondRunStart - sliding.firstFrame) : 0;
     const int64_t count = sliding.currentFrame - sliding.firstFrame + 1;
-    const size_t n = count > 0 ? size_t(count) : 0;
-    window.frames.assign(n, Affine3{});
-    times.assign(n, A_Time{0, 1});
-
-    hash = kRigHashStart;
-    if (!SampleFrames(*layers.get(), context, sliding.firstFrame, c, true, true, window, times, hash))
+    if (!SampleFrames(*layers.get(), context, sliding.firstFrame, count > 0 ? size_t(count) : 0, c, true, window,
+                      times, hash))
         return false;
     HashMixDouble(hash, window.startTime);
     HashMixDouble(hash, window.subFrame);
