@@ -34,7 +34,7 @@
 
 namespace zub {
 
-class RigRuntime;
+struct RigRuntime;
 
 // ---- the frame key: FNV-1a steps over little-endian bytes ----
 
