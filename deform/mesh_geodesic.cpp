@@ -248,7 +248,7 @@ void MeshGeodesicDistances(const MeshGraph& graph, const std::vector<MeshHandle>
             ++attachStart[size_t(attached[k]) + 1];
     for (int32_t i = 0; i < vertexCount; ++i)
         attachStart[size_t(i) + 1] += attachStart[size_t(i)];
-    std::vector<int32_t> attachList(size_t(attachStart[size_t(vertexCount)]));
+    std::vector<int32_t> attachList(static_cast<size_t>(attachStart[size_t(vertexCount)]));
     {
         std::vector<int32_t> fill(attachStart.begin(), attachStart.end() - 1);
         for (size_t h = 0; h < handleCount; ++h)
