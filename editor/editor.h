@@ -42,8 +42,9 @@
 //   [SECTION] Editor: preview    live preview, clock, presets
 //   [SECTION] Editor: test motion  generated motions, layer drag
 //   [SECTION] Editor: commands   command ids, keys, ending tools
-//   [SECTION] Editor: pointer    mouse, hit tests, snapping, view navigation
-//   [SECTION] Editor: layout     rectangles and the control list
+//   [SECTION] Editor: pointer    mouse, hit tests, snapping, wheel
+//   [SECTION] Editor: layout     rectangles, the control list, the view
+//                                mapping, fitting and zooming
 //   [SECTION] Editor: values     sliders, value fields, typed numbers
 //   [SECTION] Editor: status     the status line's text
 //   [SECTION] Editor: painting   paint pipeline, view layers, overlay, bars,
@@ -426,6 +427,22 @@ std::string WeightsSummary(const Editor& editor);
 
 // "Drag", "Slide", "Wind", "Underwater", "Shake"; the index is held to 0..4.
 std::string TestMotionName(int32_t index);
+
+// The sentence the left panel shows under the test chips; index held to 0..4.
+std::string TestMotionDescription(int32_t index);
+
+// A control id split into its command and index: command is the base id of
+// its range (kCmdSelectChain, kCmdMeshEye, ...) or the id itself for 1 to
+// 24, index the chain, mesh, test motion or preset it names; command 0 for
+// an id outside every range. Ranges are tried in the dispatch's order, so
+// overlapping ranges decide as the dispatch does (editor_layout.cpp).
+struct CommandRef {
+    int32_t command = 0;
+    int32_t index = 0;
+
+    bool operator==(const CommandRef&) const = default;
+};
+CommandRef DecodeCommand(int32_t id);
 
 // The unit a value control shows after its number ("px", "%", "°"), or "".
 std::string UnitSuffix(int32_t id);
@@ -839,8 +856,6 @@ public:
     // notches: signed wheel delta / 120.
     void OnWheel(double x, double y, double notches, KeyModifiers mods);
 
-    Vec2 LayerToScreen(Vec2 layer) const;
-    Vec2 ScreenToLayer(Vec2 window) const;
     int32_t HitButton(double x, double y) const;
     int32_t HitValueRow(double x, double y) const;
     bool HitValueText(int32_t id, double x, double y) const;
@@ -853,8 +868,6 @@ public:
     bool SnapDirections(bool ctrl, Vec2& anchor, std::vector<Vec2>& directions) const;
     Vec2 SnapPinDirection(Vec2 anchor, Vec2 point, const std::vector<Vec2>& directions) const;
     Vec2 SnapDraggedPin(int32_t chain, int32_t pin, Vec2 point) const;
-    void FitView();
-    void ZoomAt(double x, double y, double factor);
 
     // ========================================================================
     // [SECTION] Editor: layout                             [editor_layout.cpp]
@@ -867,6 +880,15 @@ public:
     std::vector<HierarchyRow> HierarchyRows() const;
     void SetViewSize(int32_t width, int32_t height, double uiScale);
     UiRect ValueBoxRect(int32_t id) const;
+
+    // The view mapping: window = layer * zoom + pan.
+    Vec2 LayerToScreen(Vec2 layer) const;
+    Vec2 ScreenToLayer(Vec2 window) const;
+    // Frames the layer image and the mesh in the view with a 28 UI pixel margin.
+    void FitView();
+    void ZoomAt(double x, double y, double factor);
+    // The zoom set to targetZoom (held to 0.02..64) about window (x, y).
+    void ZoomTo(double x, double y, double targetZoom);
 
     // ========================================================================
     // [SECTION] Editor: values                             [editor_values.cpp]

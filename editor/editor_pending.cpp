@@ -5,34 +5,8 @@
 
 namespace zub {
 
-// ---- Physics value rows (table of the value controls) ----------------------
-
-const DynamicsParam kDynamicsParams[kDynamicsParamCount] = {
-    {"Inertia", 0, 100, 0, 100, 1, 1, "", false, "Inertia: how much the chains lag behind the layer's motion."},
-    {"Strength", 0, 100, 0, 100, 0.5, 1, "", false,
-     "Strength: how strongly the chains spring back to their drawn shape."},
-    {"Damping", 0, 100, 0, 100, 1, 1, "", false, "Damping: how quickly the swing calms down."},
-    {"Mass", 0.1, 10, 0.05, 50, 0.05, 2, "", true, "Mass: heavier chains swing slower and longer."},
-    {"Stretch", 0, 100, 0, 100, 1, 1, "", false,
-     "Stretch: lets the chains stretch along their length (0: they keep it)."},
-    {"Tip Falloff", 0, 100, 0, 100, 1, 1, "", false, "Tip Falloff: makes the tips looser than the roots."},
-    {"Max Bend", 0, 180, 0, 180, 1, 1, "\xC2\xB0", false,
-     "Max Bend: the largest bend between neighbouring segments, and away from the drawn direction."},
-    {"Gravity X", -100, 100, -1000, 1000, 0.5, 1, "", false,
-     "Gravity X: a constant pull sideways in the comp (positive: right)."},
-    {"Gravity Y", -100, 100, -1000, 1000, 0.5, 1, "", false,
-     "Gravity Y: a constant pull in the comp (positive: down)."},
-};
-
 // ---- Free helpers ------------------------------------------------------------
 
-std::string TestMotionName(int32_t) { return {}; }
-std::string UnitSuffix(int32_t) { return {}; }
-double DrawWrappedText(Canvas&, double, double y, double, const std::string&, double, double, uint32_t, int32_t)
-{
-    return y;
-}
-int32_t WrappedLineCount(const std::string&, double, double, int32_t) { return 0; }
 int32_t IconForCommand(int32_t, bool) { return 0; }
 void DrawPresetIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 void DrawTestMotionIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
@@ -87,35 +61,6 @@ void Editor::DragPin(double, double) {}
 bool Editor::SnapDirections(bool, Vec2&, std::vector<Vec2>&) const { return false; }
 Vec2 Editor::SnapPinDirection(Vec2, Vec2 point, const std::vector<Vec2>&) const { return point; }
 Vec2 Editor::SnapDraggedPin(int32_t, int32_t, Vec2 point) const { return point; }
-void Editor::FitView() {}
-void Editor::ZoomAt(double, double, double) {}
-
-// ---- Layout ------------------------------------------------------------------------------------
-
-void Editor::Layout() {}
-double Editor::LayoutPhysicsPanel(double, double) { return 0.0; }
-std::vector<HierarchyRow> Editor::HierarchyRows() const { return {}; }
-void Editor::SetViewSize(int32_t, int32_t, double) {}
-UiRect Editor::ValueBoxRect(int32_t) const { return {}; }
-
-// ---- Value controls --------------------------------------------------------------------------------
-
-std::array<int32_t, 3> Editor::VisibleSliders() const { return {0, 0, 0}; }
-std::optional<UiRect> Editor::SliderRect(int32_t) const { return std::nullopt; }
-bool Editor::SliderEnabled(int32_t) const { return false; }
-double Editor::ControlValue(int32_t) const { return 0.0; }
-std::string Editor::ControlValueText(int32_t) const { return {}; }
-double Editor::SliderPosition(int32_t) const { return 0.0; }
-void Editor::DragSlider(int32_t, double, bool) {}
-void Editor::SetControlValue(int32_t, double) {}
-void Editor::SetDynamicsValue(int32_t, double) {}
-void Editor::BeginTyping(int32_t) {}
-void Editor::TypeIntoField(char16_t) {}
-void Editor::EditValueField(int32_t) {}
-void Editor::CommitTypedValue() {}
-void Editor::CancelTyping() {}
-int32_t Editor::NextValueField(int32_t, int32_t) const { return 0; }
-double Editor::ValueTextRight(Canvas&, int32_t) const { return 0.0; }
 
 // ---- Status line ------------------------------------------------------------------------------------
 
