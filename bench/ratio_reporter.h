@@ -41,7 +41,7 @@ public:
                 const size_t index = r.repetition_index < 0 ? list.size() : size_t(r.repetition_index);
                 if (list.size() <= index)
                     list.resize(index + 1, NAN);
-                list[index] = r.GetAdjustedRealTime();
+                list[index] = cpuTime ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
             }
             // Repeated runs are summed up by their median, which follows them.
             const bool repeated = r.run_type == Run::RT_Iteration && r.repetitions > 1;
@@ -76,6 +76,9 @@ public:
     }
 
     std::map<std::string, std::vector<double>> repetitions;
+    // Keep CPU times instead of wall times: for one thread's work, a moment
+    // the thread did not run is no cost of it.
+    bool cpuTime = false;
 };
 
 // Runs the benchmarks the command line picks; false on an argument it does
