@@ -154,28 +154,26 @@ double ChainSolver::EvaluateEnergy(int ci)
     }
 
     if (k.bendLimitOn) {
-        double xp = 1.0, yp = 0.0;
+        SegmentTurn parent;  // the last valid segment's, (1, 0) before the first
         for (int32_t i = 1; i < n; ++i) {
             const size_t s = size_t(i);
             if (!work.valid[s])
                 continue;
             const Vec2 d{c.cos[s], c.sin[s]};
             const Vec2 r = work.restDirection[s];
-            const double x = Dot(d, r);
-            const double y = Cross(r, d);
-            const double theta = std::atan2(y, x);
+            SegmentTurn turn{Dot(d, r), Cross(r, d)};
+            const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
             if (k.cosLimit > x || state.bendHold[s])
-                AddBendTerms(theta, work.bendStiffness[s], state.bendHold[s], state.bendHoldAngle[s],
+                AddBendTerms(turn.Angle(), work.bendStiffness[s], state.bendHold[s], state.bendHoldAngle[s],
                              work.bendHoldK[s], k, work.barrierDeep, E, c.absGradient[s], c.absCurvature[s]);
             // Two neighbours turned past pi - L in opposite directions have
             // folded through each other: the cosine alone would miss it.
             const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
             if (work.relStiffness[s] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || state.relHold[s]))
-                AddBendTerms(theta - std::atan2(yp, xp), work.relStiffness[s], state.relHold[s],
+                AddBendTerms(turn.Angle() - parent.Angle(), work.relStiffness[s], state.relHold[s],
                              state.relHoldAngle[s], work.relHoldK[s], k, work.barrierDeep, E, c.relGradient[s],
                              c.relCurvature[s]);
-            xp = x;
-            yp = y;
+            parent = turn;
         }
     }
 

@@ -17,6 +17,7 @@
 #include "sim/types.h"
 #include "sim/vec3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,31 @@ struct ChainCandidate {
     std::vector<double> absGradient, absCurvature;  // bend against the rest direction
     std::vector<double> relGradient, relCurvature;  // bend against the previous segment
     std::vector<double> stretchGradient, stretchCurvature;
+};
+
+// A segment's turn from its rest direction: the angle of (x, y) = (its
+// direction . rest, rest x its direction). The arc tangent is the dearest
+// step of an energy evaluation and most segments sit well inside their bend
+// limit, where no term reads it, so it is taken on first use only.
+class SegmentTurn {
+public:
+    double x = 1.0, y = 0.0;
+
+    SegmentTurn() = default;
+    SegmentTurn(double x_, double y_) : x(x_), y(y_) {}
+
+    double Angle()
+    {
+        if (!known_) {
+            angle_ = std::atan2(y, x);
+            known_ = true;
+        }
+        return angle_;
+    }
+
+private:
+    double angle_ = 0.0;
+    bool known_ = false;
 };
 
 // Derived by Prepare from the parameters and the node count.

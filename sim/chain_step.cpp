@@ -393,28 +393,28 @@ void ChainSolver::Substep(Vec3 p, Vec3 o, Vec3 target, Vec3 a, Vec3 b, double ti
         if (k.bendLimitOn) {
             // Segments at or past their limit hold where they ended, so the
             // next sub-step damps their motion along the wall.
-            double xp = 1.0, yp = 0.0;
+            SegmentTurn parent;
             for (int32_t i = 1; i < n; ++i) {
                 const size_t s = size_t(i);
                 if (!w.valid[s])
                     continue;
                 const Vec2 d{c.cos[s], c.sin[s]};
                 const Vec2 r = w.restDirection[s];
-                const double x = Dot(d, r), y = Cross(r, d);
+                SegmentTurn turn{Dot(d, r), Cross(r, d)};
+                const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
                 st.bendHold[s] = k.cosLimit > x;
                 if (st.bendHold[s])
-                    st.bendHoldAngle[s] = std::atan2(y, x);
+                    st.bendHoldAngle[s] = turn.Angle();
                 st.relHold[s] = 0;
                 if (w.relStiffness[s] > 0.0) {
                     const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
                     if (k.cosLimit > x * xp + y * yp || folded) {
                         // Not wrapped: a fold through the back keeps its full turn.
-                        st.relHoldAngle[s] = std::atan2(y, x) - std::atan2(yp, xp);
+                        st.relHoldAngle[s] = turn.Angle() - parent.Angle();
                         st.relHold[s] = std::fabs(st.relHoldAngle[s]) > k.limit;
                     }
                 }
-                xp = x;
-                yp = y;
+                parent = turn;
             }
         }
     } else {
