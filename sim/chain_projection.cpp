@@ -135,44 +135,63 @@ double ChainSolver::EvaluateEnergy(int ci)
     if (n < 1)
         return 0.0;
 
+    const double* cosv = c.cos.data();
+    const double* sinv = c.sin.data();
+    const double* length = c.length.data();
+    const uint8_t* valid = work.valid.data();
+    Vec2* node = c.node.data();
+    Vec2* gradient = c.gradient.data();
+    double* absGradient = c.absGradient.data();
+    double* absCurvature = c.absCurvature.data();
+    double* relGradient = c.relGradient.data();
+    double* relCurvature = c.relCurvature.data();
+    double* stretchGradient = c.stretchGradient.data();
+    double* stretchCurvature = c.stretchCurvature.data();
+
     double E = 0.0;
-    c.node[0] = {};
-    c.gradient[0] = {};
+    node[0] = {};
+    gradient[0] = {};
+    const Vec2* predicted = work.predicted.data();
+    const int32_t heldNode = farEndHeld ? n - 1 : 0;  // 0: none, the root is no unknown
+    const double heldWeight = holdWeight + 1.0;
     Vec2 P{};
     for (int32_t i = 1; i < n; ++i) {
-        P = P + Vec2{c.length[size_t(i)] * c.cos[size_t(i)], c.length[size_t(i)] * c.sin[size_t(i)]};
-        c.node[size_t(i)] = P;
-        const double w = farEndHeld && i == n - 1 ? holdWeight + 1.0 : 1.0;
-        const Vec2 d = P - work.predicted[size_t(i)];
+        P = P + Vec2{length[i] * cosv[i], length[i] * sinv[i]};
+        node[i] = P;
+        const double w = i == heldNode ? heldWeight : 1.0;
+        const Vec2 d = P - predicted[i];
         E += w / 2.0 * Dot(d, d);
-        c.gradient[size_t(i)] = d * w;
+        gradient[i] = d * w;
+        // The bend and stretch terms below add to these.
+        absGradient[i] = absCurvature[i] = relGradient[i] = relCurvature[i] = 0.0;
+        stretchGradient[i] = stretchCurvature[i] = 0.0;
     }
-    for (int32_t i = 0; i < n; ++i) {
-        c.absGradient[size_t(i)] = c.absCurvature[size_t(i)] = 0.0;
-        c.relGradient[size_t(i)] = c.relCurvature[size_t(i)] = 0.0;
-        c.stretchGradient[size_t(i)] = c.stretchCurvature[size_t(i)] = 0.0;
-    }
+    absGradient[0] = absCurvature[0] = relGradient[0] = relCurvature[0] = 0.0;
+    stretchGradient[0] = stretchCurvature[0] = 0.0;
 
     if (k.bendLimitOn) {
+        const Vec2* restDirection = work.restDirection.data();
+        const uint8_t* bendHold = state.bendHold.data();
+        const uint8_t* relHold = state.relHold.data();
         SegmentTurn parent;  // the last valid segment's, (1, 0) before the first
         for (int32_t i = 1; i < n; ++i) {
-            const size_t s = size_t(i);
-            if (!work.valid[s])
+            if (!valid[i])
                 continue;
-            const Vec2 d{c.cos[s], c.sin[s]};
-            const Vec2 r = work.restDirection[s];
+            const Vec2 d{cosv[i], sinv[i]};
+            const Vec2 r = restDirection[i];
             SegmentTurn turn{Dot(d, r), Cross(r, d)};
             const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
-            if (k.cosLimit > x || state.bendHold[s])
-                AddBendTerms(turn.Angle(), work.bendStiffness[s], state.bendHold[s], state.bendHoldAngle[s],
-                             work.bendHoldK[s], k, work.barrierDeep, E, c.absGradient[s], c.absCurvature[s]);
+            if (k.cosLimit > x || bendHold[i])
+                AddBendTerms(turn.Angle(), work.bendStiffness[size_t(i)], bendHold[i],
+                             state.bendHoldAngle[size_t(i)], work.bendHoldK[size_t(i)], k, work.barrierDeep, E,
+                             absGradient[i], absCurvature[i]);
             // Two neighbours turned past pi - L in opposite directions have
             // folded through each other: the cosine alone would miss it.
             const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
-            if (work.relStiffness[s] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || state.relHold[s]))
-                AddBendTerms(turn.Angle() - parent.Angle(), work.relStiffness[s], state.relHold[s],
-                             state.relHoldAngle[s], work.relHoldK[s], k, work.barrierDeep, E, c.relGradient[s],
-                             c.relCurvature[s]);
+            if (work.relStiffness[size_t(i)] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || relHold[i]))
+                AddBendTerms(turn.Angle() - parent.Angle(), work.relStiffness[size_t(i)], relHold[i],
+                             state.relHoldAngle[size_t(i)], work.relHoldK[size_t(i)], k, work.barrierDeep, E,
+                             relGradient[i], relCurvature[i]);
             parent = turn;
         }
     }
@@ -180,14 +199,15 @@ double ChainSolver::EvaluateEnergy(int ci)
     if (k.stretchOn) {
         // The second spring damps the change of stretch within the sub-step:
         // o_i is the stretch the segment had when the sub-step began.
+        const double* restLength = state.restLength.data();
+        const double* lengthOffset = work.lengthOffset.data();
         for (int32_t i = 1; i < n; ++i) {
-            const size_t s = size_t(i);
-            if (!work.valid[s])
+            if (!valid[i])
                 continue;
-            const double rest = state.restLength[s];
-            const double l = c.length[s];
+            const double rest = restLength[i];
+            const double l = length[i];
             const double st = l - rest;
-            const double sd = st - work.lengthOffset[s];
+            const double sd = st - lengthOffset[i];
             E += k.stretchStiffness * st * st / 2.0 + k.stretchDamping * sd * sd / 2.0;
             double g = k.stretchStiffness * st + k.stretchDamping * sd;
             double h = k.stretchStiffness + k.stretchDamping;
@@ -202,8 +222,8 @@ double ChainSolver::EvaluateEnergy(int ci)
                 g -= kWallStiffness * e;
                 h += kWallStiffness;
             }
-            c.stretchGradient[s] = g;
-            c.stretchCurvature[s] = h;
+            stretchGradient[i] = g;
+            stretchCurvature[i] = h;
         }
     }
     return E;
@@ -242,21 +262,38 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
     const ChainCandidate& c = work.candidate[ci];
     const bool stretch = constants.stretchOn;
     constexpr int kR = ChainWork::kRecursionValues;
+    const double* cosv = c.cos.data();
+    const double* sinv = c.sin.data();
+    const double* length = c.length.data();
+    const Vec2* gradient = c.gradient.data();
+    const double* absGradient = c.absGradient.data();
+    const double* absCurvature = c.absCurvature.data();
+    const double* relGradient = c.relGradient.data();
+    const double* relCurvature = c.relCurvature.data();
+    const double* stretchGradient = c.stretchGradient.data();
+    const double* stretchCurvature = c.stretchCurvature.data();
+    const uint8_t* valid = work.valid.data();
+    uint8_t* stepped = work.stepped.data();
+    double* recursion = work.recursion.data();
+    const int32_t heldNode = farEndHeld ? n - 1 : 0;  // 0: none
+    const double heldWeight = holdWeight + 1.0;
 
     double m00 = 0.0, m01 = 0.0, m11 = 0.0;  // M beyond
     Vec2 q{};                                // q beyond
     double ca = 0.0, ce = 0.0;               // coupling to the parent's turn
     Vec2 cf{};
     Vec2 S{};
+    double next = 0.0;                       // the relative gradient of the segment beyond
     for (int32_t i = n - 1; i >= 1; --i) {
-        const size_t s = size_t(i);
-        const double w = farEndHeld && i == n - 1 ? holdWeight + 1.0 : 1.0;
-        const Vec2 G = c.gradient[s];
+        const double w = i == heldNode ? heldWeight : 1.0;
+        const Vec2 G = gradient[i];
         S = S + G;
         const double b00 = m00 + w, b01 = m01, b11 = m11 + w;
         const Vec2 qb = q + G;
-        double* rec = &work.recursion[s * kR];
-        work.stepped[s] = 0;
+        double* rec = recursion + size_t(i) * kR;
+        const double beyond = next;
+        next = relGradient[i];
+        stepped[i] = 0;
 
         // A segment that takes no step passes the weight of its end node and
         // all that lies beyond on to its parent. A pivot that fails in the
@@ -271,20 +308,19 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             ca = ce = 0.0;
             cf = {};
         };
-        if (!work.valid[s]) {
+        if (!valid[i]) {
             passOn();
             continue;
         }
 
-        const double l = c.length[s];
-        const Vec2 dir{c.cos[s], c.sin[s]};
-        const Vec2 at = Vec2{-c.sin[s], c.cos[s]} * l;  // dP/dtheta
-        const double relC = c.relCurvature[s];
-        const double next = i + 1 < n ? c.relGradient[s + 1] : 0.0;
-        const double bendG = c.absGradient[s] + c.relGradient[s] - next;
+        const double l = length[i];
+        const Vec2 dir{cosv[i], sinv[i]};
+        const Vec2 at = Vec2{-sinv[i], cosv[i]} * l;  // dP/dtheta
+        const double relC = relCurvature[i];
+        const double bendG = absGradient[i] + relGradient[i] - beyond;
         const Vec2 mat{b00 * at.x + b01 * at.y, b01 * at.x + b11 * at.y};  // Mb dP/dtheta
 
-        double la = -l * Dot(dir, S) + c.absCurvature[s];
+        double la = -l * Dot(dir, S) + absCurvature[i];
         if (!stretch) {
             if (!unprojected && la < 0.0)
                 la = 0.0;
@@ -312,8 +348,8 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             ce = relC * y0;
             cf = R * wv;
         } else {
-            double lb = Dot(Vec2{-c.sin[s], c.cos[s]}, S);
-            double lc = c.stretchCurvature[s];
+            double lb = Dot(Vec2{-sinv[i], cosv[i]}, S);
+            double lc = stretchCurvature[i];
             if (!unprojected)
                 ProjectBlock(la, lb, lc);
             const Vec2 mdir{b00 * dir.x + b01 * dir.y, b01 * dir.x + b11 * dir.y};  // Mb dP/dl
@@ -329,7 +365,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             }
             const double i00 = k11 / det, i01 = -k01 / det, i11 = k00 / det;  // K^-1
             const double r0t = Dot(at, qb) + bendG + ce;
-            const double r0l = Dot(dir, qb) + c.stretchGradient[s];
+            const double r0l = Dot(dir, qb) + stretchGradient[i];
             // R rows: dtheta (mat + f) and dl (mdir), columns u.x, u.y.
             const Vec2 Rt = mat + cf;
             const Vec2 Rl = mdir;
@@ -354,21 +390,22 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             ce = relC * y0t;
             cf = Vec2{Rt.x * wt + Rl.x * wl, Rt.y * wt + Rl.y * wl};
         }
-        work.stepped[s] = 1;
+        stepped[i] = 1;
     }
 
     // From the root: each segment's step from its parent's node move and turn.
+    double* dTheta = work.dTheta.data();
+    double* dLength = work.dLength.data();
     Vec2 u{};
     double parentTurn = 0.0;
     double slope = 0.0;  // g . p
     for (int32_t i = 1; i < n; ++i) {
-        const size_t s = size_t(i);
         double dt = 0.0, dl = 0.0;
-        if (work.stepped[s]) {
-            const double* rec = &work.recursion[s * kR];
-            const double l = c.length[s];
-            const Vec2 dir{c.cos[s], c.sin[s]};
-            const Vec2 at = Vec2{-c.sin[s], c.cos[s]} * l;
+        if (stepped[i]) {
+            const double* rec = recursion + size_t(i) * kR;
+            const double l = length[i];
+            const Vec2 dir{cosv[i], sinv[i]};
+            const Vec2 at = Vec2{-sinv[i], cosv[i]} * l;
             if (!stretch) {
                 dt = -rec[0] - (rec[1] * u.x + rec[2] * u.y) + rec[3] * parentTurn;
                 u = u + at * dt;
@@ -377,13 +414,13 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
                 dl = -rec[1] - (rec[4] * u.x + rec[5] * u.y) + rec[7] * parentTurn;
                 u = u + at * dt + dir * dl;
             }
-            const double next = i + 1 < n ? c.relGradient[s + 1] : 0.0;
-            slope += (c.absGradient[s] + c.relGradient[s] - next) * dt + c.stretchGradient[s] * dl;
+            const double beyond = i + 1 < n ? relGradient[i + 1] : 0.0;
+            slope += (absGradient[i] + relGradient[i] - beyond) * dt + stretchGradient[i] * dl;
         }
-        work.dTheta[s] = dt;
-        work.dLength[s] = dl;
+        dTheta[i] = dt;
+        dLength[i] = dl;
         parentTurn = dt;
-        slope += Dot(c.gradient[s], u);
+        slope += Dot(gradient[i], u);
     }
     return slope;
 }

@@ -262,156 +262,201 @@ void ChainSolver::ResetToRest(const DecomposedFrame& d0, const DecomposedFrame& 
     std::fill(st.relHold.begin(), st.relHold.end(), uint8_t(0));
 }
 
+namespace {
+
+// The sub-step's plane: in 3D spanned by the frame's axes through o, in 2D
+// the composition's x-y plane (the axes are then x and y themselves, and
+// the third coordinates are zero).
+struct TiltedPlane {
+    Vec3 o, a, b;
+    Vec2 Coords(Vec3 v) const { return {Dot(a, v), Dot(b, v)}; }      // a vector
+    Vec2 At(Vec3 p) const { return Coords(p - o); }                   // a point
+    Vec3 Point(Vec2 x) const { return o + a * x.x + b * x.y; }
+};
+
+struct FlatPlane {
+    Vec3 o;
+    Vec2 Coords(Vec3 v) const { return {v.x, v.y}; }
+    Vec2 At(Vec3 p) const { return {p.x - o.x, p.y - o.y}; }
+    Vec3 Point(Vec2 x) const { return {o.x + x.x, o.y + x.y, 0.0}; }
+};
+
 // Prediction per node i (plane coordinates, h = dt^2):
 //   x~ = x + r (x - x') + h (0.4 omega^2 (rest - x) + gravity + (wind + turbulence) / mass)
 // then an angular spring per segment turns node i (and back node i - 1) by
 //   f = -0.6 omega^2 theta l^2 / |seg| h  along the segment's normal,
 // theta the segment's turn from its rest direction.
-void ChainSolver::Substep(Vec3 p, Vec3 o, Vec3 target, Vec3 a, Vec3 b, double time)
+template <class Plane>
+void SubstepIn(ChainSolver& solver, const Plane& plane, Vec3 p, Vec3 target, double time)
 {
-    ChainState& st = state;
-    ChainWork& w = work;
-    const ChainConstants& k = constants;
-    const bool is3d = params.dims == 3;
+    ChainState& st = solver.state;
+    ChainWork& w = solver.work;
+    const ChainConstants& k = solver.constants;
+    const ChainParams& params = solver.params;
+    const int32_t n = solver.n;
     const double dt = k.dt, h = dt * dt;
-    auto plane = [&](Vec3 v) { return is3d ? Vec2{Dot(a, v), Dot(b, v)} : Vec2{v.x, v.y}; };
 
-    const Vec2 gravity = plane(params.gravity);
-    const Vec2 wind = plane(params.wind);
+    Vec3* position = st.position.data();
+    Vec3* previous = st.previous.data();
+    const double* restLength = st.restLength.data();
+    uint8_t* bendHold = st.bendHold.data();
+    uint8_t* relHold = st.relHold.data();
+    const Vec3* restPlace = w.restPlace.data();
+    const Vec3* placedSegment = w.placedSegment.data();
+    const double* referenceLength = w.referenceLength.data();
+    const double* springs = k.spring.data();
+    const double* retention = k.retention.data();
+    Vec2* planeAt = w.plane.data();
+    Vec2* predicted = w.predicted.data();
+    Vec2* restDirection = w.restDirection.data();
+    uint8_t* valid = w.valid.data();
+    double* bendStiffness = w.bendStiffness.data();
+    double* bendHoldK = w.bendHoldK.data();
+    double* relStiffness = w.relStiffness.data();
+    double* relHoldK = w.relHoldK.data();
+    double* lengthOffset = w.lengthOffset.data();
+
+    const Vec2 gravity = plane.Coords(params.gravity);
+    const Vec2 wind = plane.Coords(params.wind);
     const double invMass =
         params.inverseMass > 0.0 && std::isfinite(params.inverseMass) ? params.inverseMass : 1.0;
     const bool turbulent = params.turbulence > 0.0;
+    const Vec2 steady = gravity + wind * invMass;
 
-    w.plane[0] = plane(p - o);
-    w.predicted[0] = {};
+    planeAt[0] = plane.At(p);
+    predicted[0] = {};
     for (int32_t i = 1; i < n; ++i) {
-        const size_t s = size_t(i);
-        const Vec2 x = plane(st.position[s] - o);
-        const Vec2 xp = plane(st.previous[s] - o);
-        const Vec2 rest = plane(w.restPlace[s] - o);
-        w.plane[s] = x;
-        Vec2 acc = gravity + wind * invMass;
+        const Vec2 x = plane.At(position[i]);
+        const Vec2 xp = plane.At(previous[i]);
+        const Vec2 rest = plane.At(restPlace[i]);
+        planeAt[i] = x;
+        Vec2 acc = steady;
         if (turbulent)
-            acc = acc + plane(TurbulenceAt(*this, st.position[s], time)) * invMass;
-        const double spring = kPlaceSpring * k.spring[s];
-        const double r = k.retention[s];
-        w.predicted[s] = {x.x + r * (x.x - xp.x) + h * (spring * (rest.x - x.x) + acc.x),
-                          x.y + r * (x.y - xp.y) + h * (spring * (rest.y - x.y) + acc.y)};
+            acc = acc + plane.Coords(TurbulenceAt(solver, position[i], time)) * invMass;
+        const double spring = kPlaceSpring * springs[i];
+        const double r = retention[i];
+        predicted[i] = {x.x + r * (x.x - xp.x) + h * (spring * (rest.x - x.x) + acc.x),
+                        x.y + r * (x.y - xp.y) + h * (spring * (rest.y - x.y) + acc.y)};
     }
 
     for (int32_t i = 1; i < n; ++i) {
-        const size_t s = size_t(i);
-        const double l = st.restLength[s];
-        const Vec2 restSeg = plane(w.placedSegment[s]);
+        const double l = restLength[i];
+        const Vec2 restSeg = plane.Coords(placedSegment[i]);
         const double G = Length(restSeg);
-        w.valid[s] = l > 1e-9 && G > 1e-9;
-        w.bendStiffness[s] = w.bendHoldK[s] = w.relStiffness[s] = w.relHoldK[s] = 0.0;
-        if (!w.valid[s]) {
-            w.restDirection[s] = {1.0, 0.0};
-            w.lengthOffset[s] = 0.0;
-            st.bendHold[s] = st.relHold[s] = 0;
+        valid[i] = l > 1e-9 && G > 1e-9;
+        bendStiffness[i] = bendHoldK[i] = relStiffness[i] = relHoldK[i] = 0.0;
+        if (!valid[i]) {
+            restDirection[i] = {1.0, 0.0};
+            lengthOffset[i] = 0.0;
+            bendHold[i] = relHold[i] = 0;
             continue;
         }
         const Vec2 restDir{restSeg.x / G, restSeg.y / G};
-        w.restDirection[s] = restDir;
-        const Vec2 now = w.plane[s] - w.plane[s - 1];
+        restDirection[i] = restDir;
+        const Vec2 now = planeAt[i] - planeAt[i - 1];
         const double K = Length(now);
-        w.lengthOffset[s] = K - w.referenceLength[s];
-        if (K > 1e-12 && k.spring[s] > 0.0) {
+        lengthOffset[i] = K - referenceLength[i];
+        if (K > 1e-12 && springs[i] > 0.0) {
             const Vec2 unit{now.x / K, now.y / K};
             const double turn = std::atan2(Cross(restDir, unit), Dot(restDir, unit));
-            const double f = -kTurnSpring * k.spring[s] * turn * l * l / K * h;
+            const double f = -kTurnSpring * springs[i] * turn * l * l / K * h;
             const Vec2 push = Vec2{-now.y, now.x} * (f / K);
-            w.predicted[s] = w.predicted[s] + push;
+            predicted[i] = predicted[i] + push;
             if (i > 1)
-                w.predicted[s - 1] = w.predicted[s - 1] - push;
+                predicted[i - 1] = predicted[i - 1] - push;
         }
         if (k.bendLimitOn) {
             // Each segment's barrier weighs what hangs beyond it.
             const double ci = double(n - i) * l * l;
-            w.bendStiffness[s] = kBarrierStiffness * h * ci;
-            w.bendHoldK[s] = kHoldStiffness * dt * ci;
-            if (i > 1 && w.valid[s - 1]) {
-                const double lp = st.restLength[s - 1];
+            bendStiffness[i] = kBarrierStiffness * h * ci;
+            bendHoldK[i] = kHoldStiffness * dt * ci;
+            if (i > 1 && valid[i - 1]) {
+                const double lp = restLength[i - 1];
                 const double cp = double(n - i + 1) * lp * lp;
                 const double cr = ci * cp / (cp + ci);
-                w.relStiffness[s] = kBarrierStiffness * h * cr;
-                w.relHoldK[s] = kHoldStiffness * dt * cr;
+                relStiffness[i] = kBarrierStiffness * h * cr;
+                relHoldK[i] = kHoldStiffness * dt * cr;
             } else {
-                st.relHold[s] = 0;
+                relHold[i] = 0;
             }
         }
     }
 
-    if (farEndHeld) {
-        const Vec2 t = plane(target - o);
+    if (solver.farEndHeld) {
+        const Vec2 t = plane.At(target);
         if (IsFinite(t)) {
-            Vec2& last = w.predicted[size_t(n) - 1];
-            last = {(holdWeight * t.x + last.x) / (holdWeight + 1.0), (holdWeight * t.y + last.y) / (holdWeight + 1.0)};
+            const double W = solver.holdWeight;
+            Vec2& last = predicted[n - 1];
+            last = {(W * t.x + last.x) / (W + 1.0), (W * t.y + last.y) / (W + 1.0)};
         }
     }
 
     ChainCandidate& c0 = w.candidate[0];
+    double* cos0 = c0.cos.data();
+    double* sin0 = c0.sin.data();
+    double* length0 = c0.length.data();
     bool finite = true;
     for (int32_t i = 1; i < n; ++i) {
-        const size_t s = size_t(i);
-        finite = finite && IsFinite(w.predicted[s]);
-        if (!w.valid[s]) {
-            c0.cos[s] = 1.0;
-            c0.sin[s] = 0.0;
-            c0.length[s] = 0.0;
+        finite = finite && IsFinite(predicted[i]);
+        if (!valid[i]) {
+            cos0[i] = 1.0;
+            sin0[i] = 0.0;
+            length0[i] = 0.0;
             continue;
         }
-        const Vec2 d = w.predicted[s] - w.predicted[s - 1];
+        const Vec2 d = predicted[i] - predicted[i - 1];
         const double len = Length(d);
         if (len > 1e-12) {
-            c0.cos[s] = d.x / len;
-            c0.sin[s] = d.y / len;
+            cos0[i] = d.x / len;
+            sin0[i] = d.y / len;
         } else {
-            c0.cos[s] = w.restDirection[s].x;
-            c0.sin[s] = w.restDirection[s].y;
+            cos0[i] = restDirection[i].x;
+            sin0[i] = restDirection[i].y;
         }
-        const double l = st.restLength[s];
-        c0.length[s] = k.stretchOn ? Clamp(len, 0.25 * l, 4.0 * l) : l;
+        const double l = restLength[i];
+        length0[i] = k.stretchOn ? Clamp(len, 0.25 * l, 4.0 * l) : l;
     }
 
     int solved = -1;
     if (finite) {
-        solved = SolveConstraints(true);
+        solved = solver.SolveConstraints(true);
+        const Vec2* node = w.candidate[solved].node.data();
         for (int32_t i = 1; i < n && solved >= 0; ++i)
-            if (!IsFinite(w.candidate[solved].node[size_t(i)]))
+            if (!IsFinite(node[i]))
                 solved = -1;
     }
     if (solved >= 0) {
         const ChainCandidate& c = w.candidate[solved];
+        const Vec2* node = c.node.data();
         for (int32_t i = 1; i < n; ++i) {
-            const size_t s = size_t(i);
-            const Vec2 x = c.node[s];
-            st.previous[s] = st.position[s];
-            st.position[s] = is3d ? o + a * x.x + b * x.y : Vec3{o.x + x.x, o.y + x.y, 0.0};
+            previous[i] = position[i];
+            position[i] = plane.Point(node[i]);
         }
         if (k.bendLimitOn) {
             // Segments at or past their limit hold where they ended, so the
             // next sub-step damps their motion along the wall.
+            const double* cosv = c.cos.data();
+            const double* sinv = c.sin.data();
+            double* bendHoldAngle = st.bendHoldAngle.data();
+            double* relHoldAngle = st.relHoldAngle.data();
             SegmentTurn parent;
             for (int32_t i = 1; i < n; ++i) {
-                const size_t s = size_t(i);
-                if (!w.valid[s])
+                if (!valid[i])
                     continue;
-                const Vec2 d{c.cos[s], c.sin[s]};
-                const Vec2 r = w.restDirection[s];
+                const Vec2 d{cosv[i], sinv[i]};
+                const Vec2 r = restDirection[i];
                 SegmentTurn turn{Dot(d, r), Cross(r, d)};
                 const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
-                st.bendHold[s] = k.cosLimit > x;
-                if (st.bendHold[s])
-                    st.bendHoldAngle[s] = turn.Angle();
-                st.relHold[s] = 0;
-                if (w.relStiffness[s] > 0.0) {
+                bendHold[i] = k.cosLimit > x;
+                if (bendHold[i])
+                    bendHoldAngle[i] = turn.Angle();
+                relHold[i] = 0;
+                if (relStiffness[i] > 0.0) {
                     const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
                     if (k.cosLimit > x * xp + y * yp || folded) {
                         // Not wrapped: a fold through the back keeps its full turn.
-                        st.relHoldAngle[s] = turn.Angle() - parent.Angle();
-                        st.relHold[s] = std::fabs(st.relHoldAngle[s]) > k.limit;
+                        relHoldAngle[i] = turn.Angle() - parent.Angle();
+                        relHold[i] = std::fabs(relHoldAngle[i]) > k.limit;
                     }
                 }
                 parent = turn;
@@ -420,11 +465,21 @@ void ChainSolver::Substep(Vec3 p, Vec3 o, Vec3 target, Vec3 a, Vec3 b, double ti
     } else {
         // Numerical trouble: back to rest for this sub-step.
         for (int32_t i = 1; i < n; ++i)
-            st.position[size_t(i)] = st.previous[size_t(i)] = w.restPlace[size_t(i)];
+            position[i] = previous[i] = restPlace[i];
         std::fill(st.bendHold.begin(), st.bendHold.end(), uint8_t(0));
         std::fill(st.relHold.begin(), st.relHold.end(), uint8_t(0));
     }
-    st.position[0] = st.previous[0] = o;
+    position[0] = previous[0] = plane.o;
+}
+
+} // namespace
+
+void ChainSolver::Substep(Vec3 p, Vec3 o, Vec3 target, Vec3 a, Vec3 b, double time)
+{
+    if (params.dims == 3)
+        SubstepIn(*this, TiltedPlane{o, a, b}, p, target, time);
+    else
+        SubstepIn(*this, FlatPlane{o}, p, target, time);
 }
 
 } // namespace zub
