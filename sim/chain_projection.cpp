@@ -335,7 +335,8 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             const Vec2 R = mat + cf;
             const double y0 = r0 / K;
             const Vec2 Y{R.x / K, R.y / K};
-            const double wv = relC / K;
+            // The relative barrier is off for most segments: skip the divider.
+            const double wv = relC == 0.0 ? relC : relC / K;
             rec[0] = y0;
             rec[1] = Y.x;
             rec[2] = Y.y;
