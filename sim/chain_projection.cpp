@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -173,10 +174,13 @@ double ChainSolver::EvaluateEnergy(int ci)
         const Vec2* restDirection = work.restDirection.data();
         const uint8_t* bendHold = state.bendHold.data();
         const uint8_t* relHold = state.relHold.data();
+        double* taken = c.turn.data();
         SegmentTurn parent;  // the last valid segment's, (1, 0) before the first
         for (int32_t i = 1; i < n; ++i) {
-            if (!valid[i])
+            if (!valid[i]) {
+                taken[i] = std::numeric_limits<double>::quiet_NaN();
                 continue;
+            }
             const Vec2 d{cosv[i], sinv[i]};
             const Vec2 r = restDirection[i];
             SegmentTurn turn{Dot(d, r), Cross(r, d)};
@@ -192,6 +196,7 @@ double ChainSolver::EvaluateEnergy(int ci)
                 AddBendTerms(turn.Angle() - parent.Angle(), work.relStiffness[size_t(i)], relHold[i],
                              state.relHoldAngle[size_t(i)], work.relHoldK[size_t(i)], k, work.barrierDeep, E,
                              relGradient[i], relCurvature[i]);
+            taken[i] = turn.Taken();
             parent = turn;
         }
     }

@@ -39,6 +39,7 @@ void ResizeCandidate(ChainCandidate& c, int32_t n)
     Resize(c.relCurvature, n);
     Resize(c.stretchGradient, n);
     Resize(c.stretchCurvature, n);
+    Resize(c.turn, n);
 }
 
 } // namespace

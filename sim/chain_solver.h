@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zub {
@@ -33,6 +34,7 @@ struct ChainCandidate {
     std::vector<double> absGradient, absCurvature;  // bend against the rest direction
     std::vector<double> relGradient, relCurvature;  // bend against the previous segment
     std::vector<double> stretchGradient, stretchCurvature;
+    std::vector<double> turn;               // the turns the evaluation took (SegmentTurn), else NaN
 };
 
 // A segment's turn from its rest direction: the angle of (x, y) = (its
@@ -45,6 +47,8 @@ public:
 
     SegmentTurn() = default;
     SegmentTurn(double x_, double y_) : x(x_), y(y_) {}
+    // With the angle an earlier look at the same (x, y) took, or NaN.
+    SegmentTurn(double x_, double y_, double taken) : x(x_), y(y_), angle_(taken), known_(!std::isnan(taken)) {}
 
     double Angle()
     {
@@ -54,6 +58,9 @@ public:
         }
         return angle_;
     }
+
+    // The angle if it was taken, else NaN.
+    double Taken() const { return known_ ? angle_ : std::numeric_limits<double>::quiet_NaN(); }
 
 private:
     double angle_ = 0.0;

@@ -434,9 +434,11 @@ void SubstepIn(ChainSolver& solver, const Plane& plane, Vec3 p, Vec3 target, dou
         }
         if (k.bendLimitOn) {
             // Segments at or past their limit hold where they ended, so the
-            // next sub-step damps their motion along the wall.
+            // next sub-step damps their motion along the wall. The solve's
+            // last look at this shape took every turn read here.
             const double* cosv = c.cos.data();
             const double* sinv = c.sin.data();
+            const double* taken = c.turn.data();
             double* bendHoldAngle = st.bendHoldAngle.data();
             double* relHoldAngle = st.relHoldAngle.data();
             SegmentTurn parent;
@@ -445,7 +447,7 @@ void SubstepIn(ChainSolver& solver, const Plane& plane, Vec3 p, Vec3 target, dou
                     continue;
                 const Vec2 d{cosv[i], sinv[i]};
                 const Vec2 r = restDirection[i];
-                SegmentTurn turn{Dot(d, r), Cross(r, d)};
+                SegmentTurn turn{Dot(d, r), Cross(r, d), taken[i]};
                 const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
                 bendHold[i] = k.cosLimit > x;
                 if (bendHold[i])
