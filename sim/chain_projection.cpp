@@ -280,8 +280,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
     const uint8_t* valid = work.valid.data();
     uint8_t* stepped = work.stepped.data();
     double* recursion = work.recursion.data();
-    const int32_t heldNode = farEndHeld ? n - 1 : 0;  // 0: none
-    const double heldWeight = holdWeight + 1.0;
+    double* bendGradient = work.bendGradient.data();
 
     double m00 = 0.0, m01 = 0.0, m11 = 0.0;  // M beyond
     Vec2 q{};                                // q beyond
@@ -289,8 +288,10 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
     Vec2 cf{};
     Vec2 S{};
     double next = 0.0;                       // the relative gradient of the segment beyond
+    double nextWeight = farEndHeld ? holdWeight + 1.0 : 1.0;  // the tip's first
     for (int32_t i = n - 1; i >= 1; --i) {
-        const double w = i == heldNode ? heldWeight : 1.0;
+        const double w = nextWeight;
+        nextWeight = 1.0;
         const Vec2 G = gradient[i];
         S = S + G;
         const double b00 = m00 + w, b01 = m01, b11 = m11 + w;
@@ -323,6 +324,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
         const Vec2 at = Vec2{-sinv[i], cosv[i]} * l;  // dP/dtheta
         const double relC = relCurvature[i];
         const double bendG = absGradient[i] + relGradient[i] - beyond;
+        bendGradient[i] = bendG;
         const Vec2 mat{b00 * at.x + b01 * at.y, b01 * at.x + b11 * at.y};  // Mb dP/dtheta
 
         double la = -l * Dot(dir, S) + absCurvature[i];
@@ -420,8 +422,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
                 dl = -rec[1] - (rec[4] * u.x + rec[5] * u.y) + rec[7] * parentTurn;
                 u = u + at * dt + dir * dl;
             }
-            const double beyond = i + 1 < n ? relGradient[i + 1] : 0.0;
-            slope += (absGradient[i] + relGradient[i] - beyond) * dt + stretchGradient[i] * dl;
+            slope += bendGradient[i] * dt + stretchGradient[i] * dl;
         }
         dTheta[i] = dt;
         dLength[i] = dl;

@@ -180,6 +180,7 @@ void ChainSolver::Init(const std::vector<Vec2>& points, const RootFrame& frame, 
         ResizeCandidate(c, n);
     Resize(w.dTheta, n);
     Resize(w.dLength, n);
+    Resize(w.bendGradient, n);
     w.recursion.assign(size_t(std::max(n, 0)) * ChainWork::kRecursionValues, 0.0);
     Resize(w.stepped, n);
     w.barrierDeep = false;

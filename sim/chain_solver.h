@@ -111,6 +111,7 @@ struct ChainWork {
     ChainCandidate candidate[kCandidates];
     std::vector<double> dTheta, dLength;    // the Newton step
     std::vector<double> recursion;          // kRecursionValues per segment, tip-to-root pass
+    std::vector<double> bendGradient;       // per segment, from the tip-to-root pass to the other
     std::vector<uint8_t> stepped;           // the segment takes part in the step
     bool barrierDeep = false;               // the last evaluation went past the switch point
     std::vector<double>* energyTrace = nullptr;  // tests: accepted energies of a solve
