@@ -262,10 +262,16 @@ double ChainSolver::EvaluateEnergy(int ci)
 //   a_i = c'_i - c'_i^2 (K^-1)_00,  e_i = c'_i (K^-1 r0)_0,  f_i = c'_i R^T K^-1 e.
 // The pass keeps y0 = K^-1 r0, Y = K^-1 R and w = c'_i K^-1 e (eight values)
 // for the pass from the root, x_i = -y0 - Y u + w t.
-double ChainSolver::NewtonDirection(int ci, bool unprojected)
+namespace {
+
+// The step with lengths as unknowns or without: two loops, each with only
+// its own variables to keep in registers.
+template <bool kStretch>
+double NewtonStep(ChainSolver& solver, int ci, bool unprojected)
 {
+    ChainWork& work = solver.work;
+    const int32_t n = solver.n;
     const ChainCandidate& c = work.candidate[ci];
-    const bool stretch = constants.stretchOn;
     constexpr int kR = ChainWork::kRecursionValues;
     const double* cosv = c.cos.data();
     const double* sinv = c.sin.data();
@@ -288,7 +294,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
     Vec2 cf{};
     Vec2 S{};
     double next = 0.0;                       // the relative gradient of the segment beyond
-    double nextWeight = farEndHeld ? holdWeight + 1.0 : 1.0;  // the tip's first
+    double nextWeight = solver.farEndHeld ? solver.holdWeight + 1.0 : 1.0;  // the tip's first
     for (int32_t i = n - 1; i >= 1; --i) {
         const double w = nextWeight;
         nextWeight = 1.0;
@@ -328,7 +334,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
         const Vec2 mat{b00 * at.x + b01 * at.y, b01 * at.x + b11 * at.y};  // Mb dP/dtheta
 
         double la = -l * Dot(dir, S) + absCurvature[i];
-        if (!stretch) {
+        if constexpr (!kStretch) {
             if (!unprojected && la < 0.0)
                 la = 0.0;
             const double K = Dot(at, mat) + la + relC + ca + 2.0 * Dot(cf, at);
@@ -414,7 +420,7 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
             const double l = length[i];
             const Vec2 dir{cosv[i], sinv[i]};
             const Vec2 at = Vec2{-sinv[i], cosv[i]} * l;
-            if (!stretch) {
+            if constexpr (!kStretch) {
                 dt = -rec[0] - (rec[1] * u.x + rec[2] * u.y) + rec[3] * parentTurn;
                 u = u + at * dt;
             } else {
@@ -430,6 +436,13 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
         slope += Dot(gradient[i], u);
     }
     return slope;
+}
+
+} // namespace
+
+double ChainSolver::NewtonDirection(int ci, bool unprojected)
+{
+    return constants.stretchOn ? NewtonStep<true>(*this, ci, unprojected) : NewtonStep<false>(*this, ci, unprojected);
 }
 
 // A turn by atan(h dtheta), which keeps the direction a unit vector:
