@@ -447,22 +447,41 @@ double ChainSolver::NewtonDirection(int ci, bool unprojected)
 
 // A turn by atan(h dtheta), which keeps the direction a unit vector:
 //   (c, s) -> (c - s a, a c + s) / sqrt(a^2 + 1),  a = h dtheta.
+// A segment the step does not turn (it took no step) has sqrt(0 + 1) = 1
+// exactly, so it keeps its direction without the root and the divisions.
 void ChainSolver::ApplyStep(int from, int to, double h)
 {
     const ChainCandidate& a = work.candidate[from];
     ChainCandidate& b = work.candidate[to];
-    const bool stretch = constants.stretchOn;
+    const double* dTheta = work.dTheta.data();
+    const double* cosFrom = a.cos.data();
+    const double* sinFrom = a.sin.data();
+    double* cosTo = b.cos.data();
+    double* sinTo = b.sin.data();
     for (int32_t i = 1; i < n; ++i) {
-        const size_t s = size_t(i);
-        const double t = h * work.dTheta[s];
+        const double t = h * dTheta[i];
+        const double c0 = cosFrom[i], s0 = sinFrom[i];
+        if (t == 0.0) {
+            cosTo[i] = c0 - s0 * t;
+            sinTo[i] = t * c0 + s0;
+            continue;
+        }
         const double norm = std::sqrt(t * t + 1.0);
-        const double c0 = a.cos[s], s0 = a.sin[s];
-        b.cos[s] = (c0 - s0 * t) / norm;
-        b.sin[s] = (t * c0 + s0) / norm;
-        if (stretch && work.valid[s])
-            b.length[s] = std::max(a.length[s] + h * work.dLength[s], kMinLengthShare * state.restLength[s]);
-        else
-            b.length[s] = a.length[s];
+        cosTo[i] = (c0 - s0 * t) / norm;
+        sinTo[i] = (t * c0 + s0) / norm;
+    }
+    const double* lengthFrom = a.length.data();
+    double* lengthTo = b.length.data();
+    if (constants.stretchOn) {
+        const double* dLength = work.dLength.data();
+        const double* restLength = state.restLength.data();
+        const uint8_t* valid = work.valid.data();
+        for (int32_t i = 1; i < n; ++i)
+            lengthTo[i] = valid[i] ? std::max(lengthFrom[i] + h * dLength[i], kMinLengthShare * restLength[i])
+                                   : lengthFrom[i];
+    } else {
+        for (int32_t i = 1; i < n; ++i)
+            lengthTo[i] = lengthFrom[i];
     }
 }
 
