@@ -174,6 +174,13 @@ double ChainSolver::EvaluateEnergy(int ci)
         const Vec2* restDirection = work.restDirection.data();
         const uint8_t* bendHold = state.bendHold.data();
         const uint8_t* relHold = state.relHold.data();
+        const double* bendHoldAngle = state.bendHoldAngle.data();
+        const double* relHoldAngle = state.relHoldAngle.data();
+        const double* bendStiffness = work.bendStiffness.data();
+        const double* bendHoldK = work.bendHoldK.data();
+        const double* relStiffness = work.relStiffness.data();
+        const double* relHoldK = work.relHoldK.data();
+        const double cosLimit = k.cosLimit;
         double* taken = c.turn.data();
         SegmentTurn parent;  // the last valid segment's, (1, 0) before the first
         for (int32_t i = 1; i < n; ++i) {
@@ -185,17 +192,18 @@ double ChainSolver::EvaluateEnergy(int ci)
             const Vec2 r = restDirection[i];
             SegmentTurn turn{Dot(d, r), Cross(r, d)};
             const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
-            if (k.cosLimit > x || bendHold[i])
-                AddBendTerms(turn.Angle(), work.bendStiffness[size_t(i)], bendHold[i],
-                             state.bendHoldAngle[size_t(i)], work.bendHoldK[size_t(i)], k, work.barrierDeep, E,
-                             absGradient[i], absCurvature[i]);
+            const bool absolute = cosLimit > x || bendHold[i];
             // Two neighbours turned past pi - L in opposite directions have
             // folded through each other: the cosine alone would miss it.
-            const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
-            if (work.relStiffness[size_t(i)] > 0.0 && (k.cosLimit > x * xp + y * yp || folded || relHold[i]))
-                AddBendTerms(turn.Angle() - parent.Angle(), work.relStiffness[size_t(i)], relHold[i],
-                             state.relHoldAngle[size_t(i)], work.relHoldK[size_t(i)], k, work.barrierDeep, E,
-                             relGradient[i], relCurvature[i]);
+            const bool relative = relStiffness[i] > 0.0 &&
+                                  (cosLimit > x * xp + y * yp || (-cosLimit > x && xp < -cosLimit && y * yp < 0.0) ||
+                                   relHold[i]);
+            if (absolute)
+                AddBendTerms(turn.Angle(), bendStiffness[i], bendHold[i], bendHoldAngle[i], bendHoldK[i], k,
+                             work.barrierDeep, E, absGradient[i], absCurvature[i]);
+            if (relative)
+                AddBendTerms(turn.Angle() - parent.Angle(), relStiffness[i], relHold[i], relHoldAngle[i], relHoldK[i],
+                             k, work.barrierDeep, E, relGradient[i], relCurvature[i]);
             taken[i] = turn.Taken();
             parent = turn;
         }
