@@ -182,7 +182,7 @@ double ChainSolver::EvaluateEnergy(int ci)
         const double* relHoldK = work.relHoldK.data();
         const double cosLimit = k.cosLimit;
         double* taken = c.turn.data();
-        SegmentTurn parent;  // the last valid segment's, (1, 0) before the first
+        RestTurn parent;  // the last valid segment's, (1, 0) before the first
         for (int32_t i = 1; i < n; ++i) {
             if (!valid[i]) {
                 taken[i] = std::numeric_limits<double>::quiet_NaN();
@@ -190,7 +190,7 @@ double ChainSolver::EvaluateEnergy(int ci)
             }
             const Vec2 d{cosv[i], sinv[i]};
             const Vec2 r = restDirection[i];
-            SegmentTurn turn{Dot(d, r), Cross(r, d)};
+            RestTurn turn{Dot(d, r), Cross(r, d)};
             const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
             const bool absolute = cosLimit > x || bendHold[i];
             // Two neighbours turned past pi - L in opposite directions have
@@ -199,12 +199,12 @@ double ChainSolver::EvaluateEnergy(int ci)
                                   (cosLimit > x * xp + y * yp || (-cosLimit > x && xp < -cosLimit && y * yp < 0.0) ||
                                    relHold[i]);
             if (absolute)
-                AddBendTerms(turn.Angle(), bendStiffness[i], bendHold[i], bendHoldAngle[i], bendHoldK[i], k,
+                AddBendTerms(TurnAngle(turn), bendStiffness[i], bendHold[i], bendHoldAngle[i], bendHoldK[i], k,
                              work.barrierDeep, E, absGradient[i], absCurvature[i]);
             if (relative)
-                AddBendTerms(turn.Angle() - parent.Angle(), relStiffness[i], relHold[i], relHoldAngle[i], relHoldK[i],
+                AddBendTerms(TurnAngle(turn) - TurnAngle(parent), relStiffness[i], relHold[i], relHoldAngle[i], relHoldK[i],
                              k, work.barrierDeep, E, relGradient[i], relCurvature[i]);
-            taken[i] = turn.Taken();
+            taken[i] = turn.angle;
             parent = turn;
         }
     }

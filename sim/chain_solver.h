@@ -34,38 +34,24 @@ struct ChainCandidate {
     std::vector<double> absGradient, absCurvature;  // bend against the rest direction
     std::vector<double> relGradient, relCurvature;  // bend against the previous segment
     std::vector<double> stretchGradient, stretchCurvature;
-    std::vector<double> turn;               // the turns the evaluation took (SegmentTurn), else NaN
+    std::vector<double> turn;               // the turn angles the evaluation took, else NaN
 };
 
 // A segment's turn from its rest direction: the angle of (x, y) = (its
 // direction . rest, rest x its direction). The arc tangent is the dearest
 // step of an energy evaluation and most segments sit well inside their bend
 // limit, where no term reads it, so it is taken on first use only.
-class SegmentTurn {
-public:
+struct RestTurn {
     double x = 1.0, y = 0.0;
-
-    SegmentTurn() = default;
-    SegmentTurn(double x_, double y_) : x(x_), y(y_) {}
-    // With the angle an earlier look at the same (x, y) took, or NaN.
-    SegmentTurn(double x_, double y_, double taken) : x(x_), y(y_), angle_(taken), known_(!std::isnan(taken)) {}
-
-    double Angle()
-    {
-        if (!known_) {
-            angle_ = std::atan2(y, x);
-            known_ = true;
-        }
-        return angle_;
-    }
-
-    // The angle if it was taken, else NaN.
-    double Taken() const { return known_ ? angle_ : std::numeric_limits<double>::quiet_NaN(); }
-
-private:
-    double angle_ = 0.0;
-    bool known_ = false;
+    double angle = std::numeric_limits<double>::quiet_NaN();  // NaN until taken
 };
+
+inline double TurnAngle(RestTurn& t)
+{
+    if (std::isnan(t.angle))
+        t.angle = std::atan2(t.y, t.x);
+    return t.angle;
+}
 
 // Derived by Prepare from the parameters and the node count.
 struct ChainConstants {

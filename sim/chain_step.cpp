@@ -441,23 +441,23 @@ void SubstepIn(ChainSolver& solver, const Plane& plane, Vec3 p, Vec3 target, dou
             const double* taken = c.turn.data();
             double* bendHoldAngle = st.bendHoldAngle.data();
             double* relHoldAngle = st.relHoldAngle.data();
-            SegmentTurn parent;
+            RestTurn parent;
             for (int32_t i = 1; i < n; ++i) {
                 if (!valid[i])
                     continue;
                 const Vec2 d{cosv[i], sinv[i]};
                 const Vec2 r = restDirection[i];
-                SegmentTurn turn{Dot(d, r), Cross(r, d), taken[i]};
+                RestTurn turn{Dot(d, r), Cross(r, d), taken[i]};
                 const double x = turn.x, y = turn.y, xp = parent.x, yp = parent.y;
                 bendHold[i] = k.cosLimit > x;
                 if (bendHold[i])
-                    bendHoldAngle[i] = turn.Angle();
+                    bendHoldAngle[i] = TurnAngle(turn);
                 relHold[i] = 0;
                 if (relStiffness[i] > 0.0) {
                     const bool folded = -k.cosLimit > x && xp < -k.cosLimit && y * yp < 0.0;
                     if (k.cosLimit > x * xp + y * yp || folded) {
                         // Not wrapped: a fold through the back keeps its full turn.
-                        relHoldAngle[i] = turn.Angle() - parent.Angle();
+                        relHoldAngle[i] = TurnAngle(turn) - TurnAngle(parent);
                         relHold[i] = std::fabs(relHoldAngle[i]) > k.limit;
                     }
                 }
