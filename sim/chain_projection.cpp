@@ -202,8 +202,8 @@ double ChainSolver::EvaluateEnergy(int ci)
                 AddBendTerms(TurnAngle(turn), bendStiffness[i], bendHold[i], bendHoldAngle[i], bendHoldK[i], k,
                              work.barrierDeep, E, absGradient[i], absCurvature[i]);
             if (relative)
-                AddBendTerms(TurnAngle(turn) - TurnAngle(parent), relStiffness[i], relHold[i], relHoldAngle[i], relHoldK[i],
-                             k, work.barrierDeep, E, relGradient[i], relCurvature[i]);
+                AddBendTerms(TurnAngle(turn) - TurnAngle(parent), relStiffness[i], relHold[i], relHoldAngle[i],
+                             relHoldK[i], k, work.barrierDeep, E, relGradient[i], relCurvature[i]);
             taken[i] = turn.angle;
             parent = turn;
         }
@@ -242,6 +242,8 @@ double ChainSolver::EvaluateEnergy(int ci)
     return E;
 }
 
+namespace {
+
 // The Newton step on x_i = (dtheta_i, dl_i) (dtheta_i alone without stretch).
 //
 // Turning segment i by dtheta_i and lengthening it by dl_i moves node i and
@@ -269,11 +271,9 @@ double ChainSolver::EvaluateEnergy(int ci)
 //   M_i = Mb - R^T K^-1 R,  q_i = qb - R^T K^-1 r0,
 //   a_i = c'_i - c'_i^2 (K^-1)_00,  e_i = c'_i (K^-1 r0)_0,  f_i = c'_i R^T K^-1 e.
 // The pass keeps y0 = K^-1 r0, Y = K^-1 R and w = c'_i K^-1 e (eight values)
-// for the pass from the root, x_i = -y0 - Y u + w t.
-namespace {
-
-// The step with lengths as unknowns or without: two loops, each with only
-// its own variables to keep in registers.
+// for the pass from the root, x_i = -y0 - Y u + w t. The step with lengths
+// as unknowns and the one without are two loops, each with only its own
+// variables to keep in registers.
 template <bool kStretch>
 double NewtonStep(ChainSolver& solver, int ci, bool unprojected)
 {
@@ -302,7 +302,7 @@ double NewtonStep(ChainSolver& solver, int ci, bool unprojected)
     Vec2 cf{};
     Vec2 S{};
     double next = 0.0;                       // the relative gradient of the segment beyond
-    double nextWeight = solver.farEndHeld ? solver.holdWeight + 1.0 : 1.0;  // the tip's first
+    double nextWeight = solver.farEndHeld ? solver.holdWeight + 1.0 : 1.0;  // the tip's, then 1
     for (int32_t i = n - 1; i >= 1; --i) {
         const double w = nextWeight;
         nextWeight = 1.0;
@@ -356,7 +356,9 @@ double NewtonStep(ChainSolver& solver, int ci, bool unprojected)
             const Vec2 R = mat + cf;
             const double y0 = r0 / K;
             const Vec2 Y{R.x / K, R.y / K};
-            // The relative barrier is off for most segments: skip the divider.
+            // Curvatures only add, so relC is +0 or above, and +0 / K is
+            // relC itself: most segments' relative barrier is off, and the
+            // division is the slowest step of the pass.
             const double wv = relC == 0.0 ? relC : relC / K;
             rec[0] = y0;
             rec[1] = Y.x;

@@ -51,7 +51,9 @@ Affine3 Frame(int f, int32_t dims)
     const double t = (f / 120) * 90 + std::min(cycle, 90);  // time in motion
     const double angle = 0.9 * std::sin(0.031 * t) + (f >= 200 && f < 203 ? 1.6 * (f - 199) : 0.0) +
                          (f >= 335 && f < 345 ? std::numbers::pi : 0.0);
-    const double scale = f >= 400 && f < 406 ? (f < 404 ? 1e-12 : 0.0) : 1.0 + 0.3 * std::sin(0.02 * t) * (f >= 150 && f < 250);
+    double scale = 1.0 + 0.3 * std::sin(0.02 * t) * (f >= 150 && f < 250);
+    if (f >= 400 && f < 406)
+        scale = f < 404 ? 1e-12 : 0.0;
     double tx = 400 + 250 * std::sin(0.045 * t), ty = 300 + 120 * std::sin(0.07 * t);
     if (f >= 230 && f < 240)
         tx += 900;
