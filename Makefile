@@ -1,5 +1,5 @@
 # The two set-up commands: each installs what is missing, configures and builds.
-.PHONY: test demo bench
+.PHONY: test demo bench fuzz
 
 test:
 	tools/test.sh
@@ -10,3 +10,10 @@ demo:
 # Benchmarks (not part of test): native build, every program in bench/.
 bench:
 	tools/bench.sh
+
+# Long fuzz runs (not part of test): every fuzz target for MINUTES minutes,
+# JOBS at a time, e.g. `make fuzz MINUTES=30 JOBS=3`.
+MINUTES ?= 10
+JOBS ?= 1
+fuzz:
+	tools/fuzz.sh $(MINUTES) $(JOBS)

@@ -23,9 +23,11 @@ function(zub_stb target scope)
 endfunction()
 
 # zub_library(name SOURCES ... [DEPS ...])
+# The fuzz preset builds every library too, so the whole tree compiles with
+# clang; only a thread-only build leaves out what its tests do not need.
 function(zub_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(ZUB_FUZZ OR ZUB_ONLY_LABEL)
+  if(ZUB_ONLY_LABEL)
     add_library(${name} STATIC EXCLUDE_FROM_ALL ${ARG_SOURCES})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
@@ -53,10 +55,14 @@ function(zub_tests name)
 endfunction()
 
 # zub_fuzz(name SOURCES ... SEED_SOURCES ... [DEPS ...])
-# A libFuzzer target, built only by the fuzz preset. Its test first runs the
-# seed program (SEED_SOURCES, a main(argc, argv) taking the seed folder) and
-# then the fuzzer for ZUB_FUZZ_SECONDS on a fresh corpus plus the seeds.
-set(ZUB_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz target runs in the test suite")
+# A libFuzzer target, built only by the fuzz preset. Its seeds are committed
+# in the folder <name>_seeds beside it; the seed program (SEED_SOURCES, see
+# common/fuzz_seeds.h) checks them and empties the corpus, then the test runs
+# the fuzzer for ZUB_FUZZ_SECONDS on a fresh corpus plus the seeds. A single
+# input slower than ZUB_FUZZ_INPUT_SECONDS counts as a finding (a hang).
+# tools/fuzz.sh finds every target in fuzz_targets.txt.
+set(ZUB_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs in the test suite")
+set(ZUB_FUZZ_INPUT_SECONDS 20 CACHE STRING "Seconds one fuzz input may take")
 function(zub_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;SEED_SOURCES;DEPS" ${ARGN})
   if(NOT ZUB_FUZZ)
@@ -67,12 +73,26 @@ function(zub_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_executable(${name}_seeds ${ARG_SEED_SOURCES})
   target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} zub_warnings)
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_data)
-  add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${dir}/seeds ${dir}/corpus)
-  set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds)
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ZUB_FUZZ_SECONDS} -seed=1
-           -print_final_stats=1 ${dir}/corpus ${dir}/seeds)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_seeds TIMEOUT 900)
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${seeds} ${corpus})
+  set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds LABELS fuzz)
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ZUB_FUZZ_SECONDS} -timeout=${ZUB_FUZZ_INPUT_SECONDS}
+           -seed=1 -print_final_stats=1 ${corpus} ${seeds})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_seeds TIMEOUT 900 LABELS fuzz)
+  set_property(GLOBAL APPEND PROPERTY ZUB_FUZZ_TARGETS
+               "${name} $<TARGET_FILE:${name}> $<TARGET_FILE:${name}_seeds> ${seeds}")
+endfunction()
+
+# Lists the fuzz targets for tools/fuzz.sh, one line each: name, program,
+# seed program, seed folder. Called once all folders are in.
+function(zub_fuzz_list)
+  if(NOT ZUB_FUZZ)
+    return()
+  endif()
+  get_property(lines GLOBAL PROPERTY ZUB_FUZZ_TARGETS)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${content}\n")
 endfunction()
 
 # zub_folder(folder [DEPS ...] [TEST_DEPS ...] [LABELS ...])

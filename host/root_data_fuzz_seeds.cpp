@@ -1,12 +1,11 @@
-// Writes the Root Data parser's seed inputs (valid byte forms) and an empty
-// corpus.
+// The Root Data parser's seed inputs: valid byte forms.
 #include "host/arbitrary_data.h"
 
 #include "common/fuzz_seeds.h"
 
 int main(int argc, char** argv)
 {
-    const auto seeds = zub::PrepareFuzzFolders(argc, argv);
+    zub::SeedFolder seeds(argc, argv);
     if (!seeds)
         return 2;
     zub::RootData two;
@@ -18,6 +17,6 @@ int main(int argc, char** argv)
         eight.links.push_back({i, i, double(i), double(-i), std::string(size_t(i) * 3, char('a' + i))});
     const std::pair<const char*, zub::RootData> samples[] = {{"empty", {}}, {"two", two}, {"eight", eight}};
     for (const auto& [name, r] : samples)
-        zub::WriteSeed(*seeds, name, zub::SerializeRootData(r));
-    return 0;
+        seeds.Add(name, zub::SerializeRootData(r));
+    return seeds.Finish();
 }

@@ -1,4 +1,4 @@
-// Writes the rig decoder's seed inputs (valid encodings) and an empty corpus.
+// The rig decoder's seed inputs: valid encodings.
 #include "rig/rig_format.h"
 #include "rig/rig_test_util.h"
 
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    const auto seeds = zub::PrepareFuzzFolders(argc, argv);
+    zub::SeedFolder seeds(argc, argv);
     if (!seeds)
         return 2;
     const std::pair<const char*, zub::Rig> rigs[] = {
@@ -17,6 +17,6 @@ int main(int argc, char** argv)
         {"rings", zub::testing::SampleRigWithRings()},
     };
     for (const auto& [name, rig] : rigs)
-        zub::WriteSeed(*seeds, name, zub::EncodeRig(rig));
-    return 0;
+        seeds.Add(name, zub::EncodeRig(rig));
+    return seeds.Finish();
 }
