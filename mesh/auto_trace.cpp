@@ -318,8 +318,10 @@ bool TraceLayerMesh(const AlphaGrid& grid, const MeshSettings& settings, BuiltMe
     // Offset distance d from the visible cells' corners and the margin r of
     // samples around the box that the iso-line can reach.
     const double e = settings.expansion;
-    const double d = (e < 0 || !std::isfinite(e)) ? kOffsetWithoutExpansion
-                                                  : std::min(e, kMaxExpansion) + kBaseOffset + kOffsetHair;
+    // +infinity is above the limit like any other large value; only a
+    // negative Expansion or one that is not a number counts as none.
+    const double d = (e < 0 || std::isnan(e)) ? kOffsetWithoutExpansion
+                                              : std::min(e, kMaxExpansion) + kBaseOffset + kOffsetHair;
     const int64_t r = int64_t(std::ceil(d));
     const int64_t cols = (tracer.maxX - tracer.minX + 1) + 2 * r + 5;
     const int64_t rows = (tracer.maxY - tracer.minY + 1) + 2 * r + 5;

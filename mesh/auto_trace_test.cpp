@@ -240,7 +240,6 @@ TEST(TraceLayerMeshTest, ExpansionLimits)
     EXPECT_TRUE(SameBytes(trace(-3.0), zero));
     EXPECT_TRUE(SameBytes(trace(std::numeric_limits<double>::quiet_NaN()), zero));
     EXPECT_TRUE(SameBytes(trace(-std::numeric_limits<double>::infinity()), zero));
-    EXPECT_TRUE(SameBytes(trace(std::numeric_limits<double>::infinity()), zero));
     // Expansion grows the mesh on every side: by more than the visible
     // cells' perimeter (12) even after a coarse simplification.
     const BuiltMesh grown = trace(2.0);
@@ -249,17 +248,26 @@ TEST(TraceLayerMeshTest, ExpansionLimits)
 
 TEST(TraceLayerMeshTest, ExpansionAbove1000CountsAs1000)
 {
-    // Unlimited, this Expansion would make the field far too large.
+    // Unlimited, these would make the field far too large; +infinity is no
+    // exception.
     const AlphaGrid g = Draw(1, 1, [](int, int) { return true; });
-    BuiltMesh mesh;
-    std::string message;
-    ASSERT_TRUE(TraceLayerMesh(g, Settings(1e6), mesh, &message)) << message;
-    // Ring points lie 1000.75 from the nearest corner of the one cell.
-    double farthest = 0;
-    for (size_t i = 0; i < mesh.vertices.size(); i += 2)
-        farthest = std::max(farthest, std::hypot(mesh.vertices[i] - 0.5, mesh.vertices[i + 1] - 0.5));
-    EXPECT_GT(farthest, 1000.75 + 0.5);
-    EXPECT_LT(farthest, 1000.75 + 0.72);
+    BuiltMesh limited;
+    for (double expansion : {1e6, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(expansion);
+        BuiltMesh mesh;
+        std::string message;
+        ASSERT_TRUE(TraceLayerMesh(g, Settings(expansion), mesh, &message)) << message;
+        // Ring points lie 1000.75 from the nearest corner of the one cell.
+        double farthest = 0;
+        for (size_t i = 0; i < mesh.vertices.size(); i += 2)
+            farthest = std::max(farthest, std::hypot(mesh.vertices[i] - 0.5, mesh.vertices[i + 1] - 0.5));
+        EXPECT_GT(farthest, 1000.75 + 0.5);
+        EXPECT_LT(farthest, 1000.75 + 0.72);
+        if (limited.vertices.empty())
+            limited = mesh;
+        else
+            EXPECT_TRUE(SameBytes(mesh, limited));
+    }
 }
 
 struct Shape {
