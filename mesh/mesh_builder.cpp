@@ -514,7 +514,9 @@ int32_t GenerateMesh(const OutlineSet& outlines, const MeshSettings& settings, B
     };
     double P, A;
     keptSums(P, A);
-    if (!(A > 0))
+    // Coordinates so large that a length or the area overflows cannot be
+    // meshed: an infinite edge would be cut into endless pieces.
+    if (!(A > 0) || !std::isfinite(A) || !std::isfinite(P))
         return kMeshFailed;
     const double s0 = SpacingFor(A, P, target);
 

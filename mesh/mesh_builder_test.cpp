@@ -286,6 +286,20 @@ TEST(GenerateMeshTest, LatticeTooLargeReadsAsCannotTriangulate)
     EXPECT_TRUE(mesh.vertices.empty() && mesh.triangles.empty());
 }
 
+TEST(GenerateMeshTest, OutlineWhoseLengthsOverflowReadsAsCannotTriangulate)
+{
+    // A thin outline that reaches 1e160 passes the outline check, but its
+    // long edges' lengths overflow: cutting one at the spacing used to run
+    // without end.
+    const Ring ring = {{2e26, 0}, {-1e160, 0}, {-1e160, 1e17}, {2e26, 2e22}, {2.4e26, 2.6e24}};
+    ASSERT_TRUE(CheckOutlines({ring}));
+    BuiltMesh mesh;
+    std::string message;
+    EXPECT_FALSE(BuildMeshFromOutlines({ring}, Target(100), mesh, &message));
+    EXPECT_EQ(message, "The outline could not be triangulated: move its points apart a little.");
+    EXPECT_TRUE(mesh.vertices.empty() && mesh.triangles.empty());
+}
+
 TEST(GenerateMeshTest, OutlineWithExactlyTheMaximumOfPointsFinishes)
 {
     // Every spacing leaves the estimate above the maximum; the spacing stops
