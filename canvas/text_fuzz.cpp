@@ -1,0 +1,143 @@
+// Text as it comes from outside (layer names): UTF-8 decoding, measuring,
+// drawing into a small canvas and eliding, for any bytes.
+//
+// Decoding consumes every byte and gives code points that encode and decode
+// back to themselves, the very bytes when the text is well-formed UTF-8;
+// measuring is finite and the same for the text and for its re-encoding;
+// drawing returns that advance (up to rounding) and leaves valid
+// premultiplied pixels; an
+// elided text is the text when it fits, else a prefix of its code points
+// with the ellipsis that measures within the width (or the ellipsis alone).
+//
+// Input: uint8 font, uint8 size (4 + n / 4), the pen's x and baseline and the
+// width to elide to (each a uint8 kind: below 0xF0 an int8 in pixels, else a
+// raw double), uint32 colour, uint8 canvas width and height (mod 65), then
+// the text.
+#include "canvas/canvas.h"
+#include "canvas/text.h"
+
+#include "common/fuzz_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using zub::FuzzRequire;
+
+double Coordinate(zub::FuzzReader& in)
+{
+    return in.U8() < 0xF0 ? double(in.I8()) : in.F64();
+}
+
+std::string Encode(const std::vector<int32_t>& cps)
+{
+    std::string out;
+    for (int32_t cp : cps) {
+        const uint32_t c = uint32_t(cp);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
+bool WellFormed(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = uint8_t(s[i]);
+        int n = -1;  // continuation bytes
+        if (b < 0x80)
+            n = 0;
+        else if (b >= 0xC2 && b <= 0xDF)
+            n = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            n = 2;
+        else if (b >= 0xF0 && b <= 0xF4)
+            n = 3;
+        if (n < 0 || s.size() - i <= size_t(n))
+            return false;
+        uint32_t cp = n == 0 ? b : b & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) {
+            if ((uint8_t(s[i + size_t(k)]) & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += size_t(n) + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    zub::FuzzReader in(data, size);
+    const int font = in.U8() % 3;
+    const double textSize = 4 + in.U8() / 4.0;
+    const double x = Coordinate(in), baseline = Coordinate(in), maxWidth = Coordinate(in);
+    const uint32_t colour = in.U32();
+    const int width = in.U8() % 65, height = in.U8() % 65;
+    const std::vector<uint8_t> bytes = in.Rest();
+    const std::string text(bytes.begin(), bytes.end());
+
+    const std::vector<int32_t> cps = zub::DecodeUtf8(text);
+    FuzzRequire(cps.size() <= text.size(), "at most a code point a byte");
+    for (int32_t cp : cps)
+        FuzzRequire(cp >= 0 && cp < 0x200000, "code points of at most 21 bits");
+    const std::string again = Encode(cps);
+    FuzzRequire(zub::DecodeUtf8(again) == cps, "code points encode and decode back");
+    if (WellFormed(text))
+        FuzzRequire(again == text, "well-formed UTF-8 decodes exactly");
+
+    zub::Canvas canvas;
+    const double measured = canvas.MeasureText(font, text, textSize);
+    FuzzRequire(std::isfinite(measured), "a finite advance");
+    FuzzRequire(canvas.MeasureText(font, again, textSize) == measured, "the same advance for the re-encoded text");
+
+    canvas.Resize(width, height);
+    canvas.Clear(0);
+    const double drawn = canvas.DrawText(font, x, baseline, text, textSize, colour);
+    // The pen runs from x, so the sum may round differently.
+    FuzzRequire(std::fabs(drawn - measured) <= 1e-9 * (std::fabs(x) + std::fabs(measured)) ||
+                    (!std::isfinite(x) && drawn == measured),
+                "drawing returns the advance");
+    for (int32_t i = 0; i < width * height; ++i) {
+        const uint32_t p = canvas.pixels[i], a = p >> 24;
+        FuzzRequire((p >> 16 & 0xFF) <= a && (p >> 8 & 0xFF) <= a && (p & 0xFF) <= a, "premultiplied pixels");
+    }
+
+    const std::string elided = canvas.ElideText(font, text, textSize, maxWidth);
+    if (maxWidth >= measured) {
+        FuzzRequire(elided == text, "a text that fits stays whole");
+        return 0;
+    }
+    const std::string_view ellipsis = zub::kEllipsis;
+    FuzzRequire(elided.size() >= ellipsis.size() &&
+                    std::string_view(elided).substr(elided.size() - ellipsis.size()) == ellipsis,
+                "an elided text ends with the ellipsis");
+    const std::vector<int32_t> kept = zub::DecodeUtf8(elided.substr(0, elided.size() - ellipsis.size()));
+    FuzzRequire((kept.size() < cps.size() || kept.empty()) && kept.size() <= cps.size() &&
+                    std::equal(kept.begin(), kept.end(), cps.begin()),
+                "an elided text keeps a shorter prefix of the code points");
+    FuzzRequire(kept.empty() || canvas.MeasureText(font, elided, textSize) <= maxWidth, "an elided text fits");
+    return 0;
+}
