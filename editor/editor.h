@@ -685,6 +685,8 @@ public:
     // of a traced mesh, outline ids, grouping, coverage, weights.
     void RebuildTopology();
     void UpdateCoverage();
+    // The bounding box of the working mesh's points; false when it has none.
+    bool MeshBox(double& x0, double& y0, double& x1, double& y1) const;
     std::string CoverageMessage() const;
     void GroupMeshes();
     bool IsMeshVisible(int32_t mesh) const;
@@ -819,7 +821,7 @@ public:
     void ApplyPreset(int32_t preset);
 
     // ========================================================================
-    // [SECTION] Editor: test motion                  [editor_test_motion.cpp]
+    // [SECTION] Editor: test motion                       [editor_motion.cpp]
     // ========================================================================
 
     Affine3 TestMotionDrive(double t) const;

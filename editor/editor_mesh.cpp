@@ -215,6 +215,21 @@ void Editor::RebuildTopology()
     SyncWeights();
 }
 
+bool Editor::MeshBox(double& x0, double& y0, double& x1, double& y1) const
+{
+    if (points.size() < 2)
+        return false;
+    x0 = x1 = points[0];
+    y0 = y1 = points[1];
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        x0 = std::min(x0, double(points[i]));
+        x1 = std::max(x1, double(points[i]));
+        y0 = std::min(y0, double(points[i + 1]));
+        y1 = std::max(y1, double(points[i + 1]));
+    }
+    return true;
+}
+
 void Editor::UpdateCoverage()
 {
     coverage = 0.0;

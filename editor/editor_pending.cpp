@@ -11,30 +11,6 @@ int32_t IconForCommand(int32_t, bool) { return 0; }
 void DrawPresetIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 void DrawTestMotionIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 
-// ---- Live preview -----------------------------------------------------------------------
-
-void Editor::UpdateLive() {}
-void Editor::SetLive(bool, int32_t) {}
-void Editor::RunPreview() {}
-const MeshPose* Editor::LivePose() { return nullptr; }
-void Editor::Tick(double) {}
-void Editor::OnTimer(double) {}
-void Editor::PickLiveChain(double, double) {}
-Dynamics Editor::PresetDynamics(int32_t) const { return dynamics; }
-void Editor::ApplyPreset(int32_t) {}
-
-// ---- Test motions and layer drag ----------------------------------------------------------
-
-Affine3 Editor::TestMotionDrive(double) const { return {}; }
-Dynamics Editor::TestMotionForces() const { return dynamics; }
-void Editor::SetTestMotion(bool, int32_t) {}
-void Editor::PutLayerBack() {}
-void Editor::DragLayer(double, double, bool) {}
-void Editor::TurnLayer(double, double) {}
-std::optional<Vec2> Editor::LayerDragPivot() const { return std::nullopt; }
-void Editor::RecordLayerDrag() {}
-LayerPlace Editor::DraggedTransformAt(double) const { return layerDrag; }
-
 // ---- Commands and keys ----------------------------------------------------------------------
 
 void Editor::RunCommand(int32_t) {}

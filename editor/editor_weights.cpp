@@ -69,16 +69,8 @@ void Editor::SetPaintWeights(bool on)
 
 double Editor::DefaultBrushSize() const
 {
-    if (points.empty())
-        return 24.0;
-    double x0 = points[0], x1 = points[0], y0 = points[1], y1 = points[1];
-    for (size_t i = 0; i + 1 < points.size(); i += 2) {
-        x0 = std::min(x0, double(points[i]));
-        x1 = std::max(x1, double(points[i]));
-        y0 = std::min(y0, double(points[i + 1]));
-        y1 = std::max(y1, double(points[i + 1]));
-    }
-    if (!(x1 > x0))
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    if (!MeshBox(x0, y0, x1, y1) || !(x1 > x0))
         return 24.0;
     return Clamp(std::round(std::max(x1 - x0, y1 - y0) * 0.12), 8.0, kMaxBrushSize);
 }
