@@ -4,6 +4,7 @@
 #include "host/header_event.h"
 #include "host/params.h"
 #include "host/plugin_info.h"
+#include "host/pre_render.h"
 
 #include "common/diagnostics.h"
 #include "common/log.h"
@@ -71,6 +72,12 @@ CommandTable BuildMainTable()
     };
     table[PF_Cmd_ARBITRARY_CALLBACK] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
         return ArbitraryCallback(in, static_cast<PF_ArbParamsExtra*>(extra));
+    };
+    table[PF_Cmd_GLOBAL_SETDOWN] = [](PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+        return GlobalSetdown();
+    };
+    table[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return SmartPreRender(in, out, static_cast<PF_PreRenderExtra*>(extra));
     };
     // SEQUENCE_SETUP and SEQUENCE_RESETUP have nothing to do: the plug-in
     // keeps no sequence data. The dispatch writes their lines.

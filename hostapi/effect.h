@@ -454,6 +454,79 @@ typedef struct PF_UserChangedParamExtra {
     PF_ParamIndex param_index; /* the parameter the user changed */
 } PF_UserChangedParamExtra;
 
+/* ---- SMART_PRE_RENDER ------------------------------------------------------ */
+
+/* What the host asks an effect (or an effect of a layer) to render. */
+typedef struct PF_RenderRequest {
+    PF_Rect rect;      /* in output-buffer pixels */
+    A_long field;
+    A_long channel_mask;
+    A_Boolean preserve_rgb_of_zero_alpha;
+    A_char unused[3];
+} PF_RenderRequest;
+
+/* Which GPU framework the host renders with. The host names them by such
+ * numbers; these values are ours. */
+typedef A_long PF_GPU_Framework;
+enum {
+    PF_GPU_Framework_NONE = 0,
+    PF_GPU_Framework_CUDA = 1,
+    PF_GPU_Framework_OPENCL = 2
+};
+
+typedef struct PF_PreRenderInput {
+    PF_RenderRequest output_request;
+    A_short bitdepth;
+    const void* gpu_data;   /* the effect's GPU data for the device, when the host renders on one */
+    PF_GPU_Framework what_gpu;
+    A_u_long device_index;
+} PF_PreRenderInput;
+
+/* Frees the pre-render data; the host calls it when it no longer needs it. */
+typedef void (*PF_DeletePreRenderDataFunc)(void* pre_render_data);
+
+/* PF_PreRenderOutput flags (the host's bits). */
+enum {
+    PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS = 1 << 0,
+    PF_RenderOutputFlag_GPU_RENDER_POSSIBLE = 1 << 1
+};
+
+typedef struct PF_PreRenderOutput {
+    PF_Rect result_rect;
+    PF_Rect max_result_rect;
+    A_Boolean solid;
+    A_Boolean reserved;
+    A_short flags;
+    void* pre_render_data;
+    PF_DeletePreRenderDataFunc delete_pre_render_data_func;
+} PF_PreRenderOutput;
+
+/* What a layer checkout at pre-render time gives. */
+typedef struct PF_CheckoutResult {
+    PF_Rect result_rect;     /* what the host will render of the request */
+    PF_Rect max_result_rect; /* all the layer could give */
+    PF_RationalScale par;
+    A_long solid;
+    A_long ref_width;        /* the layer's size, before downsampling */
+    A_long ref_height;
+} PF_CheckoutResult;
+
+typedef struct PF_PreRenderCallbacks {
+    /* Asks for a rectangle of a layer parameter; checkout_id names it again
+     * at render time. */
+    PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
+                             const PF_RenderRequest* req, A_long what_time, A_long time_step, A_u_long time_scale,
+                             PF_CheckoutResult* checkout_result);
+    /* Mixes bytes into the key the host caches the frame under. */
+    PF_Err (*GuidMixInPtr)(PF_ProgPtr effect_ref, A_u_long buf_sizeLu, const void* buf);
+} PF_PreRenderCallbacks;
+
+typedef struct PF_PreRenderExtra {
+    PF_PreRenderInput* input;
+    PF_PreRenderOutput* output;
+    const PF_PreRenderCallbacks* cb;
+} PF_PreRenderExtra;
+
 /* ---- the plug-in's two entry points --------------------------------------- */
 
 typedef void* PF_PluginDataPtr;

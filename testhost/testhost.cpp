@@ -92,16 +92,26 @@ Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
     OfferProjectSuites();
     OfferEffectSuites();
     OfferDrawbotSuites();
+    OfferFrameCallbacks();
 }
 
 Host::~Host()
 {
+    DeletePreRenderData();
     for (auto& [handle, block] : handles_)
         delete reinterpret_cast<void**>(handle);
     g_current.store(nullptr);
 }
 
 Host* Host::Current() { return g_current.load(); }
+
+void Host::SetArbitrary(int index, const std::vector<uint8_t>& bytes)
+{
+    PF_ParamDef& def = Param(index);
+    if (def.u.arb_d.value)
+        DisposeHandle(def.u.arb_d.value);
+    def.u.arb_d.value = NewHandle(bytes);
+}
 
 PF_Err Host::Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra, PF_ParamDef** params, PF_LayerDef* output)
 {

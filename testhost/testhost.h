@@ -172,6 +172,22 @@ struct ToWorldQuery {
     A_Time time;
 };
 
+// The effect's input layer as a pre-render checkout sees it.
+struct InputLayer {
+    PF_Rect bounds{0, 0, 1920, 1080};  // all the layer can give, in output-buffer pixels
+    A_long refWidth = 1920;             // its size before downsampling
+    A_long refHeight = 1080;
+    A_long solid = 0;
+};
+
+// One checkout_layer call at pre-render time (failed ones included).
+struct LayerCheckout {
+    PF_ParamIndex index;
+    A_long checkoutId;
+    PF_RenderRequest request;
+    A_long time;
+};
+
 // One PF_UpdateParamUI call.
 struct ParamUiUpdate {
     PF_ParamIndex index;
@@ -265,6 +281,8 @@ public:
     PF_ParamDef& Param(int index) { return *paramPointers_.at(size_t(index)); }
     // The id each accepted parameter was added with (index 0: 0).
     std::vector<A_long> ParamIds() const;
+    // An arbitrary parameter's value becomes a new handle holding `bytes`.
+    void SetArbitrary(int index, const std::vector<uint8_t>& bytes);
     // A float slider whose checked-out value depends on the time asked for
     // (seconds = time / scale); the array's own value is unchanged.
     void SliderOverTime(int index, std::function<double(double seconds)> value);
@@ -357,6 +375,24 @@ public:
     // by a checkin and every reference handed out given back; otherwise
     // what was not.
     std::string Unreleased() const;
+
+    // ---- SMART_PRE_RENDER ----
+    // Runs SMART_PRE_RENDER for `request` with preRenderInput (whose
+    // output_request it sets) and preRenderCallbacks. checkout_layer answers
+    // from `input`: the result is the request's rectangle inside the layer's
+    // bounds (it may fail through FailCall("checkout_layer")); GuidMixInPtr
+    // records its bytes in guidBytes. A record handed over is kept, counted
+    // live, until DeletePreRenderData (or the host's end) deletes it.
+    PF_Err PreRender(PF_EffectMainPtr effectMain, const PF_Rect& request);
+    InputLayer input;
+    PF_PreRenderInput preRenderInput{};
+    PF_PreRenderCallbacks preRenderCallbacks{};  // a test may null or replace either entry
+    PF_PreRenderOutput preRenderOutput{};        // the last pre-render's
+    std::vector<uint8_t> guidBytes;              // the last pre-render's
+    std::vector<LayerCheckout> LayerCheckouts() const;
+    void ClearLayerCheckouts();
+    int LivePreRenderData() const;
+    void DeletePreRenderData();
 
     // ---- fault injection ----
     // The k-th call of `call` from now (1 = the next one) returns `error`.
@@ -453,6 +489,11 @@ private:
     void OfferProjectSuites();
     void OfferEffectSuites();
     void OfferDrawbotSuites();
+    void OfferFrameCallbacks();
+    static PF_Err CheckoutLayerCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
+                                        const PF_RenderRequest* req, A_long what_time, A_long time_step,
+                                        A_u_long time_scale, PF_CheckoutResult* result);
+    static PF_Err GuidMixInCallback(PF_ProgPtr effect_ref, A_u_long size, const void* bytes);
     friend struct ProjectAccess;
 
     SPBasicSuite basic_{};
@@ -476,6 +517,12 @@ private:
     std::vector<ParamCheckout> checkoutLog_;
     std::map<int, std::function<double(double)>> slidersOverTime_;
     std::vector<ToWorldQuery> toWorldQueries_;
+    std::vector<LayerCheckout> layerCheckouts_;
+    struct HeldRecord {
+        void* data;
+        PF_DeletePreRenderDataFunc destroy;
+    };
+    std::vector<HeldRecord> heldRecords_;
     PF_UserChangedParamExtra changeExtra_{};
     std::map<void*, std::unique_ptr<Handed>> handed_;
     int badReferenceCalls_ = 0;

@@ -6,6 +6,7 @@
 #include "host/header_event_test_util.h"
 #include "host/params_test_util.h"
 #include "host/pipl_test_util.h"
+#include "host/pre_render_test_util.h"
 #include "host/plugin_info.h"
 
 #include "common/pipl.h"
@@ -253,6 +254,7 @@ TEST_F(Aex, HeaderEventPixels) { testing::ExpectHeaderEventPixels(effectMain_); 
 TEST_F(Aex, HeaderEventFailures) { testing::ExpectHeaderEventFailures(effectMain_); }
 TEST_F(Aex, CreateRootNullsClick) { testing::ExpectRootNullsClick(effectMain_); }
 TEST_F(Aex, CreateGlobalControlsClick) { testing::ExpectGlobalControlsClick(effectMain_); }
+TEST_F(Aex, PreRenderRoads) { testing::ExpectPreRenderRoads(effectMain_); }
 
 // ---- the crash logger ----
 
