@@ -237,6 +237,24 @@ void MixSettings(const LayerSettings& s, const Affine2& toOutput, uint64_t& key)
         HashMixDouble(key, v);
 }
 
+// The frame's road and rectangles, into the record, the host's output and
+// the log line.
+void SetFrame(uint8_t mode, const PF_CheckoutResult& input, const IRect& result, const IRect& max, bool solid,
+              PreRenderData& record, PF_PreRenderOutput& output, PreRenderLine& line)
+{
+    record.mode = mode;
+    record.inputRect = ToIRect(input.result_rect);
+    record.resultRect = result;
+    output.result_rect = ToPFRect(result);
+    output.max_result_rect = ToPFRect(max);
+    output.solid = solid ? 1 : 0;
+    line.rigged = mode == kFrameRigged;
+    line.inputResult = ToIRect(input.result_rect);
+    line.inputMax = ToIRect(input.max_result_rect);
+    line.outResult = result;
+    line.outMax = max;
+}
+
 void MixRect(uint64_t& key, const IRect& r)
 {
     for (const int32_t v : {r.left, r.top, r.right, r.bottom})
@@ -431,22 +449,11 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData*, PF_PreRenderExtra* extra)
                                                      in_data->current_time, in_data->time_step, in_data->time_scale,
                                                      &input))
                 return err;
-            record->mode = kFrameRigged;
-            record->inputRect = ToIRect(input.result_rect);
-            record->resultRect = result;
-            PF_PreRenderOutput& output = *extra->output;
-            output.result_rect = ToPFRect(result);
-            output.max_result_rect = ToPFRect(out);
-            output.solid = 0;
+            SetFrame(kFrameRigged, input, result, out, false, *record, *extra->output, line);
             const PF_PreRenderInput& in = *extra->input;
             if (!Empty(result) && in.what_gpu != PF_GPU_Framework_NONE && !settings.showRig && !GpuHasFailed() &&
                 in.gpu_data)
-                output.flags |= PF_RenderOutputFlag_GPU_RENDER_POSSIBLE;
-            line.rigged = true;
-            line.inputResult = ToIRect(input.result_rect);
-            line.inputMax = ToIRect(input.max_result_rect);
-            line.outResult = result;
-            line.outMax = out;
+                extra->output->flags |= PF_RenderOutputFlag_GPU_RENDER_POSSIBLE;
         }
     }
 
@@ -466,19 +473,8 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData*, PF_PreRenderExtra* extra)
             result = Intersect(Intersect(rect, result), ToIRect(request.rect));
             max = rect;
         }
-        record->mode = kFramePassThrough;
-        record->inputRect = ToIRect(input.result_rect);
-        record->resultRect = result;
-        PF_PreRenderOutput& output = *extra->output;
-        output.result_rect = ToPFRect(result);
-        output.max_result_rect = ToPFRect(max);
-        output.solid = input.solid ? 1 : 0;
+        SetFrame(kFramePassThrough, input, result, max, input.solid != 0, *record, *extra->output, line);
         MixRect(key, max);
-        line.rigged = false;
-        line.inputResult = ToIRect(input.result_rect);
-        line.inputMax = ToIRect(input.max_result_rect);
-        line.outResult = result;
-        line.outMax = max;
     }
     LogPreRender(line);
 
