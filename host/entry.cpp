@@ -5,6 +5,7 @@
 #include "host/params.h"
 #include "host/plugin_info.h"
 #include "host/pre_render.h"
+#include "host/render.h"
 
 #include "common/diagnostics.h"
 #include "common/log.h"
@@ -78,6 +79,9 @@ CommandTable BuildMainTable()
     };
     table[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
         return SmartPreRender(in, out, static_cast<PF_PreRenderExtra*>(extra));
+    };
+    table[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return SmartRender(in, out, static_cast<PF_SmartRenderExtra*>(extra));
     };
     // SEQUENCE_SETUP and SEQUENCE_RESETUP have nothing to do: the plug-in
     // keeps no sequence data. The dispatch writes their lines.

@@ -527,6 +527,31 @@ typedef struct PF_PreRenderExtra {
     const PF_PreRenderCallbacks* cb;
 } PF_PreRenderExtra;
 
+/* ---- SMART_RENDER ---------------------------------------------------------- */
+
+typedef struct PF_SmartRenderInput {
+    PF_RenderRequest output_request;
+    A_short bitdepth;        /* bits per channel of the worlds: 8, 16 or 32 */
+    void* pre_render_data;   /* what SMART_PRE_RENDER handed over */
+    const void* gpu_data;
+    PF_GPU_Framework what_gpu;
+    A_u_long device_index;
+} PF_SmartRenderInput;
+
+typedef struct PF_SmartRenderCallbacks {
+    /* The pixels of what was checked out at pre-render time under
+     * checkout_id; given back with checkin_layer_pixels. */
+    PF_Err (*checkout_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels);
+    PF_Err (*checkin_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_id);
+    /* The world to render into (the host's; never checked in). */
+    PF_Err (*checkout_output)(PF_ProgPtr effect_ref, PF_EffectWorld** output);
+} PF_SmartRenderCallbacks;
+
+typedef struct PF_SmartRenderExtra {
+    PF_SmartRenderInput* input;
+    const PF_SmartRenderCallbacks* cb;
+} PF_SmartRenderExtra;
+
 /* ---- the plug-in's two entry points --------------------------------------- */
 
 typedef void* PF_PluginDataPtr;

@@ -43,6 +43,34 @@ typedef struct PF_ParamUtilsSuite3 {
     PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* defP);
 } PF_ParamUtilsSuite3;
 
+/* ---- "PF World Suite" 2: what a world holds ------------------------------ */
+
+#define kPFWorldSuite "PF World Suite"
+#define kPFWorldSuiteVersion2 2
+
+/* Pixel formats, as four-character codes (the host's). */
+typedef A_long PF_PixelFormat;
+#define PF_PixelFormat_ARGB32 0x61653038  /* 'ae08': 8 bits per channel */
+#define PF_PixelFormat_ARGB64 0x61653136  /* 'ae16': 16 bits per channel, 0 to 32768 */
+#define PF_PixelFormat_ARGB128 0x61653332 /* 'ae32': 32-bit float channels */
+
+typedef struct PF_WorldSuite2 {
+    PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* world, PF_PixelFormat* pixel_format);
+} PF_WorldSuite2;
+
+/* ---- "PF Iterate8 Suite" 1: work spread over the host's threads ---------- */
+
+#define kPFIterate8Suite "PF Iterate8 Suite"
+#define kPFIterate8SuiteVersion1 1
+
+/* Called once for each i in 0 .. iterations - 1, possibly on several
+ * threads at once; a non-zero result is passed back by iterate_generic. */
+typedef PF_Err (*PF_IterateGenericFunc)(void* refcon, A_long thread_index, A_long i, A_long iterations);
+
+typedef struct PF_Iterate8Suite1 {
+    PF_Err (*iterate_generic)(A_long iterations, void* refcon, PF_IterateGenericFunc fn);
+} PF_Iterate8Suite1;
+
 #ifdef __cplusplus
 }
 #endif

@@ -195,6 +195,11 @@ std::string Host::Unreleased() const
         ++live[handed->kind];
     for (const auto& [kind, count] : live)
         out << kind << ": " << count << " not given back; ";
+    if (livePixelCheckouts_ != 0 || badPixelCheckins_ != 0)
+        out << "layer pixels: " << livePixelCheckouts_ << " not checked in, " << badPixelCheckins_
+            << " bad check-ins; ";
+    if (damagedWorlds_ != 0)
+        out << "worlds: guard bytes overwritten " << damagedWorlds_ << " times; ";
     return out.str();
 }
 

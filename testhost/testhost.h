@@ -188,6 +188,34 @@ struct LayerCheckout {
     A_long time;
 };
 
+// A world the host hands out: A, R, G, B pixels of 8, 16 or 32 bits per
+// channel, each row padded and followed by guard bytes that must survive
+// every command.
+class TestWorld {
+public:
+    TestWorld(int32_t width, int32_t height, int32_t depth, int32_t padBytes = 24);
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    PF_EffectWorld world{};  // what the plug-in gets
+    int32_t Depth() const { return depth_; }
+    int32_t BytesPerPixel() const { return depth_ == 32 ? 16 : depth_ == 16 ? 8 : 4; }
+    uint8_t* Row(int32_t y) { return bytes_.data() + size_t(y) * size_t(world.rowbytes); }
+    const uint8_t* Row(int32_t y) const { return bytes_.data() + size_t(y) * size_t(world.rowbytes); }
+    // A pixel as A, R, G, B from 0 to 1 (16 bits: 0 to 32768), and back.
+    void Set(int32_t x, int32_t y, double a, double r, double g, double b);
+    void Get(int32_t x, int32_t y, double (&argb)[4]) const;
+    // Every byte of every row's pixels (not the padding) set to `value`.
+    void Fill(uint8_t value);
+    // The pixels of every row, without padding.
+    std::vector<uint8_t> Pixels() const;
+    bool GuardsIntact() const;
+
+private:
+    int32_t depth_;
+    std::vector<uint8_t> bytes_;
+};
+
 // One PF_UpdateParamUI call.
 struct ParamUiUpdate {
     PF_ParamIndex index;
@@ -394,6 +422,31 @@ public:
     int LivePreRenderData() const;
     void DeletePreRenderData();
 
+    // ---- SMART_RENDER ----
+    // Runs SMART_RENDER on the last pre-render's record with renderInput
+    // (whose pre_render_data it sets; its bitdepth follows the output) and
+    // renderCallbacks. checkout_layer_pixels gives inputWorld (null: no
+    // world) and counts the checkout until checkin_layer_pixels;
+    // checkout_output gives outputWorld. Both may fail through FailCall.
+    // Afterwards the guard bytes of both worlds are checked: Unreleased()
+    // reports damage, and any pixel checkout not checked in.
+    PF_Err Render(PF_EffectMainPtr effectMain);
+    std::unique_ptr<TestWorld> inputWorld;
+    std::unique_ptr<TestWorld> outputWorld;
+    PF_SmartRenderInput renderInput{};
+    PF_SmartRenderCallbacks renderCallbacks{};
+    // The input layer's pixels, placed at input.bounds, at any depth.
+    std::shared_ptr<TestWorld> layerPixels;
+    // SMART_RENDER as a host runs it after PreRender: an input world cut from
+    // layerPixels for the last input checkout (none without layerPixels or
+    // for an empty rectangle), an output world of the result rectangle's
+    // size, both at `depth`, then Render.
+    PF_Err RenderFrame(PF_EffectMainPtr effectMain, int32_t depth);
+    // "PF Iterate8 Suite" 1 runs the iterations on this many threads of its own.
+    int iterateThreads = 4;
+    // The distinct threads the last iterate_generic call ran on.
+    int IterateThreadsUsed() const;
+
     // ---- fault injection ----
     // The k-th call of `call` from now (1 = the next one) returns `error`.
     void FailCall(const std::string& call, int k, int32_t error);
@@ -494,6 +547,11 @@ private:
                                         const PF_RenderRequest* req, A_long what_time, A_long time_step,
                                         A_u_long time_scale, PF_CheckoutResult* result);
     static PF_Err GuidMixInCallback(PF_ProgPtr effect_ref, A_u_long size, const void* bytes);
+    static PF_Err CheckoutPixelsCallback(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels);
+    static PF_Err CheckinPixelsCallback(PF_ProgPtr effect_ref, A_long checkout_id);
+    static PF_Err CheckoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** output);
+    static PF_Err PixelFormatCallback(const PF_EffectWorld* world, PF_PixelFormat* format);
+    static PF_Err IterateGenericCallback(A_long iterations, void* refcon, PF_IterateGenericFunc fn);
     friend struct ProjectAccess;
 
     SPBasicSuite basic_{};
@@ -523,6 +581,10 @@ private:
         PF_DeletePreRenderDataFunc destroy;
     };
     std::vector<HeldRecord> heldRecords_;
+    int livePixelCheckouts_ = 0;
+    int badPixelCheckins_ = 0;
+    int damagedWorlds_ = 0;
+    int iterateThreadsUsed_ = 0;
     PF_UserChangedParamExtra changeExtra_{};
     std::map<void*, std::unique_ptr<Handed>> handed_;
     int badReferenceCalls_ = 0;

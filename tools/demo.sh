@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# Everything `make demo` does: set-up, both presets, and the main job as far
-# as it stands: the plug-in built for Windows, and a short clip rendered
-# natively through the whole core (trace, rig, simulation, posing, CPU
-# render, rig overlay) into build/demo.
+# Everything `make demo` does: set-up, the win64 preset (the plug-in and the
+# demo program), then the demo clip rendered through Corvintallish.aex under
+# Wine into build/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/bootstrap.sh
 jobs=$(nproc)
-for preset in linux win64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs"
 echo
 find build/win64/plugins -name '*.aex' -printf 'Plug-in: %p\n' | sort
 echo
-rm -f build/demo/*.ppm
-build/linux/tools/demo_clip build/demo
+rm -f build/demo/*.png build/demo/*.ppm
+tools/wine-run.sh build/win64/wineprefix build/win64/tools/demo_clip.exe build/demo

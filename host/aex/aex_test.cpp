@@ -7,6 +7,7 @@
 #include "host/params_test_util.h"
 #include "host/pipl_test_util.h"
 #include "host/pre_render_test_util.h"
+#include "host/render_test_util.h"
 #include "host/plugin_info.h"
 
 #include "common/pipl.h"
@@ -255,6 +256,7 @@ TEST_F(Aex, HeaderEventFailures) { testing::ExpectHeaderEventFailures(effectMain
 TEST_F(Aex, CreateRootNullsClick) { testing::ExpectRootNullsClick(effectMain_); }
 TEST_F(Aex, CreateGlobalControlsClick) { testing::ExpectGlobalControlsClick(effectMain_); }
 TEST_F(Aex, PreRenderRoads) { testing::ExpectPreRenderRoads(effectMain_); }
+TEST_F(Aex, RenderFrames) { testing::ExpectRenderFrames(effectMain_); }
 
 // ---- the crash logger ----
 
