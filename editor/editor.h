@@ -788,6 +788,9 @@ public:
     void DeleteChain(int32_t chain);
     void DeleteMesh(int32_t mesh);
     int32_t CanDivideChain() const;
+    // The pins the chain has after Divide Chain: a bone shorter than the
+    // division limit gets no middle pin.
+    int32_t DividedPinCount(int32_t chain) const;
     std::string CheckDivideChain() const;
     bool DivideChain();
     // The other free chain whose tip meets this chain's tip, else -1.

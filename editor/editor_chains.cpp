@@ -345,6 +345,18 @@ int32_t Editor::CanDivideChain() const
     return pins.size() >= 2 && pins.size() <= kMaxDividedPins && HasLongBone(pins) ? c : -1;
 }
 
+int32_t Editor::DividedPinCount(int32_t chain) const
+{
+    if (chain < 0 || chain >= int32_t(chains.size()))
+        return 0;
+    const std::vector<Vec2>& pins = chains[size_t(chain)].pins;
+    int32_t count = int32_t(pins.size());
+    for (size_t j = 0; j + 1 < pins.size(); ++j)
+        if (Length(pins[j + 1] - pins[j]) >= kMinDividedBone)
+            ++count;
+    return count;
+}
+
 std::string Editor::CheckDivideChain() const
 {
     if (CanDivideChain() >= 0)

@@ -11,13 +11,6 @@ int32_t IconForCommand(int32_t, bool) { return 0; }
 void DrawPresetIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 void DrawTestMotionIcon(Canvas&, int32_t, double, double, double, uint32_t) {}
 
-// ---- Commands and keys ----------------------------------------------------------------------
-
-void Editor::RunCommand(int32_t) {}
-void Editor::RequestClose() {}
-void Editor::OnKey(int32_t, KeyModifiers, bool) {}
-void Editor::OnModifierKeys(KeyModifiers) {}
-
 // ---- Pointer, hit tests and view navigation ---------------------------------------------------
 
 void Editor::OnMouseDown(double, double, int32_t, KeyModifiers, int32_t) {}
@@ -25,9 +18,6 @@ void Editor::OnMouseMove(double, double, KeyModifiers) {}
 void Editor::OnMouseUp(double, double, int32_t, KeyModifiers) {}
 void Editor::OnMouseLeave() {}
 void Editor::OnWheel(double, double, double, KeyModifiers) {}
-int32_t Editor::HitButton(double, double) const { return 0; }
-int32_t Editor::HitValueRow(double, double) const { return 0; }
-bool Editor::HitValueText(int32_t, double, double) const { return false; }
 bool Editor::HitPin(double, double, int32_t&, int32_t&) const { return false; }
 bool Editor::HitBone(double, double, int32_t&, int32_t&) const { return false; }
 bool Editor::HitOutlinePoint(double, double, int32_t&, int32_t&) const { return false; }
@@ -37,10 +27,6 @@ void Editor::DragPin(double, double) {}
 bool Editor::SnapDirections(bool, Vec2&, std::vector<Vec2>&) const { return false; }
 Vec2 Editor::SnapPinDirection(Vec2, Vec2 point, const std::vector<Vec2>&) const { return point; }
 Vec2 Editor::SnapDraggedPin(int32_t, int32_t, Vec2 point) const { return point; }
-
-// ---- Status line ------------------------------------------------------------------------------------
-
-std::string Editor::StatusText() const { return {}; }
 
 // ---- Painting -----------------------------------------------------------------------------------------
 
