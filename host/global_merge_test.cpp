@@ -257,6 +257,23 @@ TEST(GlobalOffsetFactor, RandomIsFixedPerLayerRowAndSeed)
     v[kRowRandomSeed] = 1.4;
     EXPECT_EQ(GlobalOffsetFactor(v, 3, 1000, 6), f);
 
+    // Known answers: saved projects keep their layers' offsets only while
+    // the hash stays the same. v is the 24-bit value; the factor is v / 2^23 - 1.
+    const struct {
+        double seed;
+        uint32_t layerId;
+        int row;
+        uint32_t v;
+    } known[] = {
+        {1, 0, 6, 0x626edd},          {1, 12345, 19, 0xf61bfa}, {0, 0xffffffffu, 29, 0xc521a7},
+        {77, 4242, 41, 0x23c233},     {2.5, 99, 21, 490247},    {250000, 7, 43, 0xa530ce},
+    };
+    for (const auto& k : known) {
+        v[kRowRandomSeed] = k.seed;
+        EXPECT_EQ(GlobalOffsetFactor(v, 3, k.layerId, k.row), double(k.v) / 8388608.0 - 1.0)
+            << k.seed << " " << k.layerId << " " << k.row;
+    }
+
     // Over many layers: in [-1, 1), mean near 0, both signs, few repeats.
     v[kRowRandomSeed] = 1;
     double sum = 0;
