@@ -196,6 +196,33 @@ TEST(RootNullsCommand, RootDataOfAnotherLayerDropsEveryLink)
     }
 }
 
+// Stored links that break the one-link-per-chain and per-slot rule, or name
+// a chain the rig no longer has, are dropped even when their nulls are there.
+TEST(RootNullsCommand, DropsLinksOfGoneChainsAndTakenChainsOrSlots)
+{
+    ProjectEffect e(EffectMain);
+    e.SetRig(ChainRig({3, 1, 2}));
+    e.host.comp.AddLayer(30).Named(u"Hair Chain 1");
+    e.host.comp.AddLayer(31).Named(u"X");
+    const RootData stored{7, 21,
+                          {{0, 1, 1.0, 2.0, "Hair Chain 1"},
+                           {5, 0, 9.0, 9.0, "X"},              // chain 5 is gone
+                           {0, 2, 1.0, 2.0, "Hair Chain 1"},   // chain 0 is taken
+                           {2, 1, 3.0, 2.5, "X"}}};            // slot 1 is taken
+    PF_Handle& value = e.host.Param(kParamRootData).u.arb_d.value;
+    if (value)
+        e.host.DisposeHandle(value);
+    value = e.host.NewHandle(SerializeRootData(stored));
+
+    EXPECT_EQ(e.Change(kParamRootNulls), PF_Err_NONE);
+    EXPECT_EQ(e.Message(), "");
+    EXPECT_EQ(e.Stored(), (RootData{7, 21, {{0, 1, 1.0, 2.0, "Hair Chain 1"}, {2, 0, 3.0, 2.5, "Hair Chain 3"}}}));
+    ASSERT_EQ(e.host.scripts.size(), 1u);
+    EXPECT_EQ(e.host.scripts[0].text,
+              RootNullsScript(7, 2, 21, "Hair", false, {{"Hair Chain 3", 3, 2.5}}, {"Hair Chain 1"}));
+    EXPECT_EQ(e.host.Unreleased(), "");
+}
+
 TEST(RootNullsTexts, Expressions)
 {
     EXPECT_EQ(RootNullExpression(1, "Hair \"Chain\" 2"),
