@@ -131,6 +131,20 @@ TEST(MergeGlobalControls, Table)
              m.dynamics.randomSeed = 10;
              return m;
          }},
+        {"Adjust adds the offsets to the layer's own values too",
+         [](Values& v) {
+             v[kRowMode] = 2;
+             v[8] = 5;    // Strength Offset
+             v[33] = -1;  // Wind X Offset
+         },
+         2, 1 / 25.0,
+         [] {
+             MergedSettings m = OwnClamped();
+             m.dynamics.strength = 43;
+             m.dynamics.windX = 1;
+             m.dynamics.randomSeed = 9;
+             return m;
+         }},
         {"Adjust with Loop off keeps the layer's loop", [](Values& v) { v[kRowMode] = 2, v[kRowLoopStart] = 9; }, 0,
          1 / 25.0, [] { return OwnClamped(); }},
         {"Adjust with Loop on takes the Global Controls' loop",
