@@ -325,6 +325,7 @@ TEST(RootNullsNames, UniqueLayerName)
 TEST(RootNullsNames, ResolveFallsBackToTheStoredName)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kNone = -1;
     const struct {
         const char* label;
         double slider;
@@ -332,6 +333,7 @@ TEST(RootNullsNames, ResolveFallsBackToTheStoredName)
         std::string stored;
         bool found;
         std::string name;
+        double passed = kNone;  // the slot parameter's value handed in, if any
     } rows[] = {
         {"slider finds the null", 3, false, "Old", true, "Null B"},
         {"2.5 rounds up", 2.5, false, "Old", true, "Null B"},
@@ -341,6 +343,7 @@ TEST(RootNullsNames, ResolveFallsBackToTheStoredName)
         {"the effect's own layer", 2, false, "Null A", true, "Null A"},
         {"past the last layer", 9, false, "Null A", true, "Null A"},
         {"a failing checkout", 3, true, "Null A", true, "Null A"},
+        {"a failing checkout takes the slider handed in", 0, true, "Null A", true, "Null B", 3},
         {"the stored name on the effect's own layer does not count", 0, false, "Hair", false, ""},
         {"nothing", 0, false, "Gone", false, ""},
         {"no stored name", 0, false, "", false, ""},
@@ -357,7 +360,10 @@ TEST(RootNullsNames, ResolveFallsBackToTheStoredName)
             e.host.FailCall("checkout_param", 1, 7);
         std::string name = "unchanged";
         RootLink link{0, 4, 0, 0, row.stored};
-        EXPECT_EQ(ResolveRootNullLayer(&e.host.in_data, ids, link, nullptr, name), row.found);
+        PF_ParamDef passed{};
+        passed.u.fs_d.value = row.passed;
+        EXPECT_EQ(ResolveRootNullLayer(&e.host.in_data, ids, link, row.passed == kNone ? nullptr : &passed, name),
+                  row.found);
         EXPECT_EQ(name, row.found ? row.name : "unchanged");
         EXPECT_EQ(e.host.Unreleased(), "");
     }
