@@ -69,6 +69,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zub {
@@ -454,6 +455,16 @@ double DrawWrappedText(Canvas& canvas, double x, double y, double maxWidth, cons
 
 // The lines the paragraph needs, at most maxLines.
 int32_t WrappedLineCount(const std::string& text, double size, double maxWidth, int32_t maxLines);
+
+// Logical processors over all processor groups (4 when the system reports
+// none), or the count a test forced (editor_view.cpp; 0 lifts it).
+int32_t LogicalProcessorCount();
+void SetLogicalProcessorCountForTests(int32_t count);
+
+// The row bands [begin, end) in which the posed layer and the heat map fill
+// the clip rows [top, bottom): one per 64 rows, at most min(16, logical
+// processors); fewer than two give the one band of all rows.
+std::vector<std::pair<int32_t, int32_t>> RowBands(int32_t top, int32_t bottom);
 
 // The icon kind of a button (0: none).
 int32_t IconForCommand(int32_t id, bool active);

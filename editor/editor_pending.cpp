@@ -30,29 +30,13 @@ Vec2 Editor::SnapDraggedPin(int32_t, int32_t, Vec2 point) const { return point; 
 
 // ---- Painting -----------------------------------------------------------------------------------------
 
-uint64_t Editor::Paint(Canvas&) { return 0; }
-IRect Editor::InvalidRect() { return {}; }
-ChromeState Editor::CaptureChrome() const { return {}; }
-uint64_t Editor::PanelHash() const { return 0; }
-void Editor::DrawBackdrop(bool) {}
-void Editor::DrawBone(Canvas&, double, double, double, double, uint32_t, uint32_t, double) {}
-int32_t Editor::LayerMipLevel(double) { return 0; }
-void Editor::DrawLayerImage(Canvas&) {}
-void Editor::DrawLiveLayer(Canvas&) {}
-void Editor::DrawMeshWire(Canvas&, bool) {}
-void Editor::DrawWeights(Canvas&) {}
-void Editor::DrawOutlines(Canvas&) {}
-void Editor::DrawMeshOutline(Canvas&, int32_t, uint32_t, double) {}
-void Editor::DrawBrushCursor(Canvas&) {}
 void Editor::DrawOverlay(Canvas&, bool) {}
 IRect Editor::OverlayBounds(bool) { return {}; }
 bool Editor::PinPreview(Vec2&, bool&, Vec2&, bool&, bool) const { return false; }
 bool Editor::BrushHover() const { return false; }
 void Editor::DrawPanels(Canvas&) {}
-std::string Editor::ModeTitle(std::string*, uint32_t*) const { return {}; }
 void Editor::DrawButton(Canvas&, const EditorButton&, bool) {}
 void Editor::DrawParamRow(Canvas&, int32_t, const UiRect&, const std::string&, double, bool, bool, bool) {}
-bool Editor::IsValueRowActive(int32_t) const { return false; }
 void Editor::DrawChipGroup(Canvas&, const UiRect&, int32_t, int32_t, int32_t, int32_t, bool) {}
 void Editor::DrawSectionHeader(Canvas&, double, double, double, const std::string&, const std::string&, uint32_t) {}
 void Editor::DrawIcon(Canvas&, int32_t, double, double, double, uint32_t) {}

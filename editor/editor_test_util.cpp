@@ -1,9 +1,12 @@
 #include "editor/editor_test_util.h"
 
+#include "canvas/canvas_test_util.h"
+
 #include "mesh/mesh_builder.h"
 #include "mesh/mesh_query.h"
 #include "rig/rig_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -157,8 +160,10 @@ EditorDriver::EditorDriver(const EditorInput& input, double uiScale) : editor(in
 
 void EditorDriver::Refresh()
 {
-    if (editor.TakeRedraw())
+    const bool redraw = editor.TakeRedraw();
+    if (redraw)
         ++redraws;
+    Refreshed(redraw);
 }
 
 void EditorDriver::Press(Vec2 at, int32_t button, KeyModifiers mods, int32_t clicks)
@@ -297,5 +302,129 @@ void EditorDriver::Advance(double seconds, double step)
 }
 
 std::vector<uint8_t> EditorDriver::Bytes() const { return EncodeRig(editor.BuildRig()); }
+
+// ---- Headless window host ------------------------------------------------------
+
+namespace {
+
+bool EmptyRect(const IRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+IRect Join(const IRect& a, const IRect& b)
+{
+    if (EmptyRect(a))
+        return b;
+    if (EmptyRect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(const EditorInput& input, bool paintEvery, double uiScale)
+    : EditorDriver(input, uiScale), paintEveryEvent(paintEvery)
+{
+    NewWindowPixels(kViewWidth, kViewHeight);
+    if (paintEveryEvent)
+        PaintNow();
+}
+
+void HeadlessHost::NewWindowPixels(int32_t width, int32_t height)
+{
+    dib.assign(size_t(width) * size_t(height), 0);
+    window.Attach(dib.data(), width, height);
+    screen.assign(dib.size(), 0);
+    invalid = {0, 0, width, height};  // a new window is shown whole
+}
+
+void HeadlessHost::ResizeWindow(int32_t width, int32_t height)
+{
+    NewWindowPixels(width, height);
+    editor.SetViewSize(width, height, editor.uiScale);
+    Refreshed(editor.TakeRedraw());
+}
+
+void HeadlessHost::Refreshed(bool redraw)
+{
+    ++events;
+    if (redraw)
+        invalid = Join(invalid, editor.InvalidRect());
+    if (paintEveryEvent)
+        PaintNow();
+}
+
+void HeadlessHost::PaintNow()
+{
+    const IRect client{0, 0, window.width, window.height};
+    const IRect r{std::max(invalid.left, 0), std::max(invalid.top, 0), std::min(invalid.right, client.right),
+                  std::min(invalid.bottom, client.bottom)};
+    invalid = {};
+    if (EmptyRect(r))
+        return;
+    editor.TakeRedraw();
+    editor.Paint(window);
+    ++paints;
+    if (window.pixels != dib.data())
+        return;  // the editor resized the canvas away from the DIB: nothing reaches the screen
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::copy(dib.begin() + (int64_t(y) * window.width + r.left), dib.begin() + (int64_t(y) * window.width + r.right),
+                  screen.begin() + (int64_t(y) * window.width + r.left));
+    if (failure.empty() && screen != dib) {
+        failure = "after event " + std::to_string(events) + " the screen differs from the canvas";
+        Canvas shown;
+        shown.Attach(screen.data(), window.width, window.height);
+        DumpCanvasPng(window, "invariant_canvas");
+        DumpCanvasPng(shown, "invariant_screen");
+    }
+}
+
+void HeadlessHost::PaintFresh()
+{
+    NewWindowPixels(window.width, window.height);
+    PaintNow();
+}
+
+bool SamePixels(const Canvas& a, const Canvas& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    const size_t n = size_t(a.width) * size_t(a.height);
+    return n == 0 || std::equal(a.pixels, a.pixels + n, b.pixels);
+}
+
+std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
+                                 double uiScale)
+{
+    std::string result;
+    auto fail = [&](const std::string& what, const Canvas& x, const Canvas& y) {
+        if (!result.empty())
+            result += "; ";
+        result += what;
+        DumpCanvasPng(x, name + "_a");
+        DumpCanvasPng(y, name + "_b");
+    };
+
+    SetLogicalProcessorCountForTests(16);
+    HeadlessHost a(input, true, uiScale);
+    session(a);
+    a.PaintNow();
+    if (!a.failure.empty())
+        fail("(b) " + a.failure, a.window, a.window);
+
+    HeadlessHost b(input, false, uiScale);
+    session(b);
+    b.PaintFresh();
+    if (!SamePixels(a.window, b.window))
+        fail("(a) painting after every event differs from one fresh paint", a.window, b.window);
+
+    SetLogicalProcessorCountForTests(1);
+    HeadlessHost c(input, true, uiScale);
+    session(c);
+    c.PaintNow();
+    SetLogicalProcessorCountForTests(0);
+    if (!SamePixels(a.window, c.window))
+        fail("(c) one and sixteen processors differ", a.window, c.window);
+    return result;
+}
 
 } // namespace zub::testing

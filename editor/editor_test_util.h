@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ public:
     static constexpr int32_t kViewHeight = 800;
 
     explicit EditorDriver(const EditorInput& input, double uiScale = 1.0);
+    virtual ~EditorDriver() = default;
 
     Editor editor;
     int32_t redraws = 0;  // redraw flags taken after the calls so far
@@ -147,13 +149,78 @@ public:
     // Timer ticks of `step` seconds until `seconds` have passed.
     void Advance(double seconds, double step = 0.015);
 
+    // Any other call on the editor, as one event.
+    template <typename F>
+    void Do(F&& call)
+    {
+        call(editor);
+        Refresh();
+    }
+
     // Observers.
     const std::string& Status() const { return editor.statusText; }
     Rig Built() const { return editor.BuildRig(); }
     std::vector<uint8_t> Bytes() const;
 
+protected:
+    // After every event, with whether the editor wanted a redraw.
+    virtual void Refreshed(bool /*redraw*/) {}
+
 private:
     void Refresh();
 };
+
+// ---- Headless window host ------------------------------------------------------
+//
+// The window host's contract without Win32. After every event the redraw
+// flag is taken and, when set, InvalidRect joins the invalid region; a
+// paint (WM_PAINT, only while something is invalid) paints the window
+// canvas, which is attached to the host's own pixels like a DIB section,
+// and copies only the invalid region to a separate screen buffer.
+//
+//   HeadlessHost a(input);                   // paints after every event
+//   a.Do([](Editor& e) { e.BeginCreateChain(); });
+//   EXPECT_EQ(a.failure, "");                // the screen always showed the canvas
+class HeadlessHost : public EditorDriver {
+public:
+    explicit HeadlessHost(const EditorInput& input, bool paintEveryEvent = true, double uiScale = 1.0);
+
+    std::vector<uint32_t> dib;     // the window canvas's pixels
+    Canvas window;
+    std::vector<uint32_t> screen;  // what the screen shows
+    IRect invalid;                 // waiting for a paint
+    bool paintEveryEvent = true;
+    int32_t paints = 0;
+    int32_t events = 0;
+    std::string failure;           // the first event after which the screen differed from the canvas
+
+    // WM_PAINT, when something is invalid.
+    void PaintNow();
+    // A new client size: a new DIB (stamp 0) and SetViewSize.
+    void ResizeWindow(int32_t width, int32_t height);
+    // Attaches a fresh, zeroed DIB and paints everything.
+    void PaintFresh();
+
+protected:
+    void Refreshed(bool redraw) override;
+
+private:
+    void NewWindowPixels(int32_t width, int32_t height);
+};
+
+// A scripted session: events on a driver.
+using EditorSession = std::function<void(EditorDriver&)>;
+
+// The paint invariants over one session. Empty when they hold, else what
+// failed (canvases of failures go to DumpCanvasPng as <name>_*.png):
+//   (a) a host painted after every event ends equal to a host given the same
+//       events and refresh calls and painted once at the end, fresh;
+//   (b) after every paint the screen equals the window canvas;
+//   (c) one and sixteen logical processors give the same pixels.
+std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
+                                 double uiScale = 1.0);
+
+// Same size and pixels.
+bool SamePixels(const Canvas& a, const Canvas& b);
 
 } // namespace zub::testing

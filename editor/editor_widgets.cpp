@@ -79,4 +79,13 @@ int32_t WrappedLineCount(const std::string& text, double size, double maxWidth, 
     return lines;
 }
 
+// ---- Value rows ---------------------------------------------------------------
+
+bool Editor::IsValueRowActive(int32_t id) const
+{
+    if (id != 0 && ((dragKind == kDragSlider && draggedSlider == id) || typedControl == id))
+        return true;
+    return dragKind == kDragNone && HitValueRow(pointer.x, pointer.y) == id;
+}
+
 } // namespace zub
