@@ -1,6 +1,7 @@
 #include "host/entry.h"
 
 #include "host/arbitrary_data.h"
+#include "host/gpu.h"
 #include "host/header_event.h"
 #include "host/params.h"
 #include "host/plugin_info.h"
@@ -82,6 +83,16 @@ CommandTable BuildMainTable()
     };
     table[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
         return SmartRender(in, out, static_cast<PF_SmartRenderExtra*>(extra));
+    };
+    table[PF_Cmd_SMART_RENDER_GPU] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return SmartRenderGPU(in, out, static_cast<PF_SmartRenderExtra*>(extra));
+    };
+    table[PF_Cmd_GPU_DEVICE_SETUP] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return GpuDeviceSetup(in, out, static_cast<PF_GPUDeviceSetupExtra*>(extra));
+    };
+    table[PF_Cmd_GPU_DEVICE_SETDOWN] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*,
+                                          void* extra) {
+        return GpuDeviceSetdown(in, out, static_cast<PF_GPUDeviceSetdownExtra*>(extra));
     };
     // SEQUENCE_SETUP and SEQUENCE_RESETUP have nothing to do: the plug-in
     // keeps no sequence data. The dispatch writes their lines.

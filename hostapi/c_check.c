@@ -2,6 +2,7 @@
 #include "hostapi/aegp_suites.h"
 #include "hostapi/drawbot_suites.h"
 #include "hostapi/effect.h"
+#include "hostapi/gpu_drivers.h"
 #include "hostapi/pf_suites.h"
 
 typedef char zub_param_name_fits[sizeof(((PF_ParamDef*)0)->name) == 32 ? 1 : -1];

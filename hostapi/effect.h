@@ -552,6 +552,32 @@ typedef struct PF_SmartRenderExtra {
     const PF_SmartRenderCallbacks* cb;
 } PF_SmartRenderExtra;
 
+/* ---- GPU_DEVICE_SETUP and GPU_DEVICE_SETDOWN -------------------------------- */
+
+typedef struct PF_GPUDeviceSetupInput {
+    PF_GPU_Framework what_gpu;
+    A_u_long device_index;
+} PF_GPUDeviceSetupInput;
+
+typedef struct PF_GPUDeviceSetupOutput {
+    void* gpu_data; /* the effect's data for this device; the host keeps it until setdown */
+} PF_GPUDeviceSetupOutput;
+
+typedef struct PF_GPUDeviceSetupExtra {
+    PF_GPUDeviceSetupInput* input;
+    PF_GPUDeviceSetupOutput* output;
+} PF_GPUDeviceSetupExtra;
+
+typedef struct PF_GPUDeviceSetdownInput {
+    void* gpu_data; /* what setup handed over */
+    PF_GPU_Framework what_gpu;
+    A_u_long device_index;
+} PF_GPUDeviceSetdownInput;
+
+typedef struct PF_GPUDeviceSetdownExtra {
+    PF_GPUDeviceSetdownInput* input;
+} PF_GPUDeviceSetdownExtra;
+
 /* ---- the plug-in's two entry points --------------------------------------- */
 
 typedef void* PF_PluginDataPtr;

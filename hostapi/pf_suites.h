@@ -10,6 +10,8 @@
 
 #include "hostapi/effect.h"
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -70,6 +72,32 @@ typedef PF_Err (*PF_IterateGenericFunc)(void* refcon, A_long thread_index, A_lon
 typedef struct PF_Iterate8Suite1 {
     PF_Err (*iterate_generic)(A_long iterations, void* refcon, PF_IterateGenericFunc fn);
 } PF_Iterate8Suite1;
+
+/* ---- "PF GPU Device Suite" 1: the host's GPU devices and their memory ----- */
+
+#define kPFGPUDeviceSuite "PF GPU Device Suite"
+#define kPFGPUDeviceSuiteVersion1 1
+
+/* One device as the host drives it: for CUDA a context and a stream, for
+ * OpenCL a device, a context and a command queue. */
+typedef struct PF_GPUDeviceInfo {
+    PF_GPU_Framework device_framework;
+    A_Boolean compatibleB;
+    void* platformPV;
+    void* devicePV;
+    void* contextPV;
+    void* command_queuePV;
+} PF_GPUDeviceInfo;
+
+typedef struct PF_GPUDeviceSuite1 {
+    PF_Err (*GetDeviceInfo)(PF_ProgPtr effect_ref, A_u_long device_index, PF_GPUDeviceInfo* device_infoP);
+    /* Device memory (a CUDA device pointer or an OpenCL buffer object). */
+    PF_Err (*AllocateDeviceMemory)(PF_ProgPtr effect_ref, A_u_long device_index, size_t size_bytes, void** memoryPP);
+    PF_Err (*FreeDeviceMemory)(PF_ProgPtr effect_ref, A_u_long device_index, void* memoryP);
+    /* The device memory of a GPU world's pixels: float B, G, R, A, rowbytes
+     * apart. */
+    PF_Err (*GetGPUWorldData)(PF_ProgPtr effect_ref, PF_EffectWorld* worldP, void** pixPP);
+} PF_GPUDeviceSuite1;
 
 #ifdef __cplusplus
 }

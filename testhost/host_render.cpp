@@ -217,7 +217,10 @@ PF_Err Host::CheckoutPixelsCallback(PF_ProgPtr effect_ref, A_long checkout_id, P
     if (checkout_id != 0)
         return PF_Err_INVALID_INDEX;
     std::lock_guard lock(host->mutex_);
-    *pixels = host->inputWorld ? &host->inputWorld->world : nullptr;
+    if (host->gpuRendering_)
+        *pixels = host->gpuInput;
+    else
+        *pixels = host->inputWorld ? &host->inputWorld->world : nullptr;
     ++host->livePixelCheckouts_;
     return PF_Err_NONE;
 }
@@ -244,7 +247,10 @@ PF_Err Host::CheckoutOutputCallback(PF_ProgPtr effect_ref, PF_EffectWorld** outp
         return PF_Err_BAD_CALLBACK_PARAM;
     if (const PF_Err err = host->Enter("checkout_output"))
         return err;
-    *output = host->outputWorld ? &host->outputWorld->world : nullptr;
+    if (host->gpuRendering_)
+        *output = host->gpuOutput;
+    else
+        *output = host->outputWorld ? &host->outputWorld->world : nullptr;
     return PF_Err_NONE;
 }
 

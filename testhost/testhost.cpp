@@ -98,6 +98,7 @@ Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
 Host::~Host()
 {
     DeletePreRenderData();
+    ReleaseGpu();
     for (auto& [handle, block] : handles_)
         delete reinterpret_cast<void**>(handle);
     g_current.store(nullptr);
@@ -198,6 +199,10 @@ std::string Host::Unreleased() const
     if (livePixelCheckouts_ != 0 || badPixelCheckins_ != 0)
         out << "layer pixels: " << livePixelCheckouts_ << " not checked in, " << badPixelCheckins_
             << " bad check-ins; ";
+    if (!deviceBuffers_.empty() || badDeviceFrees_ != 0)
+        out << "device memory: " << deviceBuffers_.size() << " not freed, " << badDeviceFrees_ << " bad frees; ";
+    if (gpuData)
+        out << "GPU data not set down; ";
     if (damagedWorlds_ != 0)
         out << "worlds: guard bytes overwritten " << damagedWorlds_ << " times; ";
     return out.str();

@@ -447,6 +447,43 @@ public:
     // The distinct threads the last iterate_generic call ran on.
     int IterateThreadsUsed() const;
 
+    // ---- GPU ("PF GPU Device Suite" 1) ----
+    // Device 0 of the suite: an OpenCL device with a context and command
+    // queue the host makes itself on the system's runtime (PoCL here; under
+    // Wine through Wine's OpenCL.dll), or a CUDA device of the stand-in
+    // driver (testhost/nvcuda, already loaded by the test). The suite is
+    // offered once one of them is set up; false with the reason when there
+    // is none. Device memory through the suite is counted (Unreleased
+    // reports what was not freed) and its k-th allocation may fail
+    // (FailCall("AllocateDeviceMemory")).
+    bool UseOpenCL(std::string* why = nullptr);
+    bool UseCudaStandIn(std::string* why = nullptr);
+    PF_GPUDeviceInfo gpuDevice{};  // what GetDeviceInfo answers; a test may change it
+    // A GPU world of float B, G, R, A pixels, rows `pitch` pixels apart
+    // (width when 0), holding `pixels` (width x height, row by row; zeros
+    // when empty). It lives as long as the host.
+    PF_EffectWorld* NewGpuWorld(int32_t width, int32_t height, const std::vector<float>& pixels = {},
+                                int32_t pitch = 0);
+    // Its width x height pixels, row by row.
+    std::vector<float> ReadGpuWorld(const PF_EffectWorld* world);
+    // GPU_DEVICE_SETUP for device 0 of `framework`; the GPU data handed
+    // over is kept in gpuData. GPU_DEVICE_SETDOWN hands it back.
+    PF_Err SetUpGpuDevice(PF_EffectMainPtr effectMain, PF_GPU_Framework framework);
+    PF_Err SetDownGpuDevice(PF_EffectMainPtr effectMain);
+    void* gpuData = nullptr;
+    // SMART_RENDER_GPU on the last pre-render's record, gpuData and
+    // gpuInput / gpuOutput as the worlds (either may be null).
+    PF_Err RenderGpu(PF_EffectMainPtr effectMain);
+    PF_EffectWorld* gpuInput = nullptr;
+    PF_EffectWorld* gpuOutput = nullptr;
+    // SMART_RENDER_GPU as a host runs it after PreRender (RenderFrame's GPU
+    // twin): gpuInput cut from layerPixels for the last input checkout,
+    // gpuOutput of the result rectangle's size, then RenderGpu.
+    PF_Err RenderGpuFrame(PF_EffectMainPtr effectMain);
+    // Gives back every GPU world made so far.
+    void FreeGpuWorlds();
+    int LiveDeviceBuffers() const;
+
     // ---- fault injection ----
     // The k-th call of `call` from now (1 = the next one) returns `error`.
     void FailCall(const std::string& call, int k, int32_t error);
@@ -585,6 +622,17 @@ private:
     int badPixelCheckins_ = 0;
     int damagedWorlds_ = 0;
     int iterateThreadsUsed_ = 0;
+    friend struct GpuAccess;
+    struct GpuWorld {
+        PF_EffectWorld world{};
+        void* memory = nullptr;
+    };
+    std::deque<GpuWorld> gpuWorlds_;
+    std::vector<void*> deviceBuffers_;  // allocated through the suite, not yet freed
+    int badDeviceFrees_ = 0;
+    bool gpuRendering_ = false;
+    int32_t gpuKind_ = 0;  // 1 CUDA (stand-in), 2 OpenCL
+    void ReleaseGpu();
     PF_UserChangedParamExtra changeExtra_{};
     std::map<void*, std::unique_ptr<Handed>> handed_;
     int badReferenceCalls_ = 0;

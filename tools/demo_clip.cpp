@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -279,13 +280,6 @@ private:
     Canvas canvas_;
 };
 
-std::filesystem::path PluginPath()
-{
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    return std::filesystem::path(exe).parent_path().parent_path() / L"plugins" / L"Corvintallish.aex";
-}
-
 // A host command that must succeed.
 bool Ok(PF_Err err, const char* what, int32_t frame = -1)
 {
@@ -296,6 +290,75 @@ bool Ok(PF_Err err, const char* what, int32_t frame = -1)
     else
         std::fprintf(stderr, "demo_clip: %s returned host error %d\n", what, int(err));
     return false;
+}
+
+// The output world's A, R, G, B floats as B, G, R, A.
+std::vector<float> AsBgra(const TestWorld& world)
+{
+    std::vector<float> out;
+    for (int32_t y = 0; y < world.world.height; ++y)
+        for (int32_t x = 0; x < world.world.width; ++x) {
+            double argb[4];
+            world.Get(x, y, argb);
+            out.insert(out.end(), {float(argb[3]), float(argb[2]), float(argb[1]), float(argb[0])});
+        }
+    return out;
+}
+
+// The frames on the GPU against the CPU at 32 bits: how many differ, or -1
+// (with the reason) when there is no OpenCL device.
+int32_t CompareGpu(Host& host, PF_EffectMainPtr effectMain, const PF_Rect& request, int32_t frames, int32_t step,
+                   std::string& why, int32_t& compared, double& gpuSeconds)
+{
+    if (!host.UseOpenCL(&why))
+        return -1;
+    if (!Ok(host.SetUpGpuDevice(effectMain, PF_GPU_Framework_OPENCL), "GPU_DEVICE_SETUP") || !host.gpuData) {
+        why = "the plug-in made no OpenCL kernel (see Corvintallish.log)";
+        return -1;
+    }
+    int32_t differ = 0;
+    for (int32_t n = 0; n < frames; ++n) {
+        const int32_t k = n * step;
+        if (k >= kFrames)
+            break;
+        host.in_data.current_time = k;
+        host.preRenderInput.what_gpu = PF_GPU_Framework_NONE;
+        host.preRenderInput.gpu_data = nullptr;
+        host.ClearLayerCheckouts();
+        if (!Ok(host.PreRender(effectMain, request), "SMART_PRE_RENDER", k) ||
+            !Ok(host.RenderFrame(effectMain, 32), "SMART_RENDER at 32 bits", k))
+            return -2;
+        const std::vector<float> cpu = AsBgra(*host.outputWorld);
+
+        host.preRenderInput.what_gpu = PF_GPU_Framework_OPENCL;
+        host.preRenderInput.gpu_data = host.gpuData;
+        host.ClearLayerCheckouts();
+        const auto begin = std::chrono::steady_clock::now();
+        if (!Ok(host.PreRender(effectMain, request), "SMART_PRE_RENDER for the GPU", k))
+            return -2;
+        if (!(host.preRenderOutput.flags & PF_RenderOutputFlag_GPU_RENDER_POSSIBLE)) {
+            std::fprintf(stderr, "demo_clip: frame %d was not offered to the GPU\n", k);
+            return -2;
+        }
+        if (!Ok(host.RenderGpuFrame(effectMain), "SMART_RENDER_GPU", k))
+            return -2;
+        gpuSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const std::vector<float> gpu = host.ReadGpuWorld(host.gpuOutput);
+        if (gpu.size() != cpu.size() || std::memcmp(gpu.data(), cpu.data(), cpu.size() * sizeof(float)) != 0)
+            ++differ;
+        ++compared;
+        host.FreeGpuWorlds();
+        host.DeletePreRenderData();
+    }
+    Ok(host.SetDownGpuDevice(effectMain), "GPU_DEVICE_SETDOWN");
+    return differ;
+}
+
+std::filesystem::path PluginPath()
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return std::filesystem::path(exe).parent_path().parent_path() / L"plugins" / L"Corvintallish.aex";
 }
 
 }  // namespace
@@ -413,7 +476,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "demo_clip: cannot write the contact sheet into %s\n", folder.string().c_str());
             status = 1;
         }
-        if (status == 0) {
+        std::string why;
+        int32_t compared = 0;
+        double gpuSeconds = 0.0;
+        const int32_t differ =
+            status == 0 ? CompareGpu(host, effectMain, request, frames, step, why, compared, gpuSeconds) : 0;
+        if (differ == -2 || differ > 0)
+            status = 1;
+        if (status == 0 || differ > 0) {
             Ok(host.Run(effectMain, PF_Cmd_GLOBAL_SETDOWN), "GLOBAL_SETDOWN");
             int32_t swinging = 0, anchors = 0;
             for (const RigChain& c : rig.chains)
@@ -429,6 +499,15 @@ int main(int argc, char** argv)
             std::printf("  output   %s: frame_NNN.png, rig_NNN.png (Show Rig, every %dth frame),\n",
                         folder.string().c_str(), kRigEvery);
             std::printf("           contact_sheet.png (every %dth frame, labelled)\n", kRigEvery);
+            if (differ < 0)
+                std::printf("  GPU      not compared: %s\n", why.c_str());
+            else if (differ == 0)
+                std::printf("  GPU      OpenCL: all %d frames equal the CPU's at 32 bits, bit for bit (%.1f ms per "
+                            "frame)\n",
+                            compared, 1000.0 * gpuSeconds / std::max(compared, 1));
+            else
+                std::printf("  GPU      OpenCL: %d of %d frames differ from the CPU's at 32 bits\n", differ,
+                            compared);
         }
     }
     FreeLibrary(module);

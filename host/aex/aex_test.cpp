@@ -2,6 +2,7 @@
 // GetProcAddress) and drives it through the stand-in host. Runs under Wine.
 // The module stays loaded for the whole program; the last test unloads it.
 #include "host/arbitrary_data_test_util.h"
+#include "host/gpu_test_util.h"
 #include "host/button_test_util.h"
 #include "host/header_event_test_util.h"
 #include "host/params_test_util.h"
@@ -257,6 +258,7 @@ TEST_F(Aex, CreateRootNullsClick) { testing::ExpectRootNullsClick(effectMain_); 
 TEST_F(Aex, CreateGlobalControlsClick) { testing::ExpectGlobalControlsClick(effectMain_); }
 TEST_F(Aex, PreRenderRoads) { testing::ExpectPreRenderRoads(effectMain_); }
 TEST_F(Aex, RenderFrames) { testing::ExpectRenderFrames(effectMain_); }
+TEST_F(Aex, OpenCLFramesMatchTheCpu) { testing::ExpectOpenCLFrameMatchesCpu(effectMain_, testing::SquareRig()); }
 
 // ---- the crash logger ----
 
