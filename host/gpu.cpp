@@ -305,17 +305,6 @@ int RenderOpenCL(GpuContext& c, void* queue, const KernelArgs& a, const void* co
 
 using DeviceSuite = ScopedSuite<PF_GPUDeviceSuite1>;
 
-struct InputCheckin {
-    const PF_InData* in_data;
-    const PF_SmartRenderExtra* extra;
-    bool checkedOut;
-    ~InputCheckin()
-    {
-        if (checkedOut && extra->cb->checkin_layer_pixels)
-            extra->cb->checkin_layer_pixels(in_data->effect_ref, 0);
-    }
-};
-
 }  // namespace
 
 bool GpuHasFailed() noexcept { return g_gpuFailures.load() != 0; }
@@ -327,6 +316,20 @@ void ForgetGpuFailures() noexcept { g_gpuFailures.store(0); }
 bool BindCudaDriver() { return Cuda().bound; }
 
 bool BindOpenCL() { return OpenCL().bound; }
+
+DeviceAllocator HostDeviceAllocator(const PF_InData* in_data, const PF_GPUDeviceSuite1* suite, A_u_long deviceIndex)
+{
+    DeviceAllocator allocator;
+    if (!in_data || !suite || !suite->AllocateDeviceMemory || !suite->FreeDeviceMemory)
+        return allocator;
+    const PF_ProgPtr effect = in_data->effect_ref;
+    allocator.allocate = [=](size_t bytes) -> void* {
+        void* memory = nullptr;
+        return suite->AllocateDeviceMemory(effect, deviceIndex, bytes, &memory) == PF_Err_NONE ? memory : nullptr;
+    };
+    allocator.free = [=](void* memory) { suite->FreeDeviceMemory(effect, deviceIndex, memory); };
+    return allocator;
+}
 
 DeviceBuffers::~DeviceBuffers()
 {
@@ -509,15 +512,7 @@ PF_Err SmartRenderGPU(PF_InData* in_data, PF_OutData*, PF_SmartRenderExtra* extr
                      setup);
     // One pixel is four floats.
     constexpr int32_t kPixelBytes = 16;
-    const PF_GPUDeviceSuite1* suite = devices.get();
-    const DeviceAllocator allocator{
-        [&](size_t bytes) -> void* {
-            void* memory = nullptr;
-            return suite->AllocateDeviceMemory(in_data->effect_ref, deviceIndex, bytes, &memory) == PF_Err_NONE
-                       ? memory
-                       : nullptr;
-        },
-        [&](void* memory) { suite->FreeDeviceMemory(in_data->effect_ref, deviceIndex, memory); }};
+    const DeviceAllocator allocator = HostDeviceAllocator(in_data, devices.get(), deviceIndex);
     const int r =
         RenderMeshGPU(deviceData->context, info.command_queuePV, setup, inputPixels,
                       inputPixels ? input->rowbytes / kPixelBytes : 0, inputPixels ? input->width : 0,

@@ -21,6 +21,7 @@
 #include "render/raster_setup.h"
 
 #include "hostapi/effect.h"
+#include "hostapi/pf_suites.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,11 @@ struct DeviceAllocator {
     std::function<void*(size_t bytes)> allocate;
     std::function<void(void* memory)> free;
 };
+
+// Device memory of one host device through its "PF GPU Device Suite" (the
+// suite must stay acquired while the allocator is used); empty functions
+// without the suite or its memory entries.
+DeviceAllocator HostDeviceAllocator(const PF_InData* in_data, const PF_GPUDeviceSuite1* suite, A_u_long deviceIndex);
 
 // The device buffers of one render, handed back when it goes out of scope.
 class DeviceBuffers {

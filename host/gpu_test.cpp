@@ -45,12 +45,7 @@ protected:
                                    host.gpuDevice.command_queuePV, &error);
         ASSERT_NE(context, nullptr) << error;
         suite = host.Suite<PF_GPUDeviceSuite1>(kPFGPUDeviceSuite, kPFGPUDeviceSuiteVersion1);
-        allocator.allocate = [this](size_t bytes) -> void* {
-            void* memory = nullptr;
-            return suite->AllocateDeviceMemory(host.in_data.effect_ref, 0, bytes, &memory) == PF_Err_NONE ? memory
-                                                                                                        : nullptr;
-        };
-        allocator.free = [this](void* memory) { suite->FreeDeviceMemory(host.in_data.effect_ref, 0, memory); };
+        allocator = HostDeviceAllocator(&host.in_data, suite, 0);
     }
     void TearDown() override
     {

@@ -35,19 +35,13 @@ ImageRef ImageOf(const PF_EffectWorld* world, int32_t depth)
 
 int32_t BytesPerPixel(int32_t depth) { return depth == 32 ? 16 : depth == 16 ? 8 : 4; }
 
-// Checks the input back in on every way out.
-struct InputCheckin {
-    const PF_InData* in_data;
-    const PF_SmartRenderExtra* extra;
-    bool checkedOut;
-    ~InputCheckin()
-    {
-        if (checkedOut && extra->cb->checkin_layer_pixels)
-            extra->cb->checkin_layer_pixels(in_data->effect_ref, kInputCheckout);
-    }
-};
-
 }  // namespace
+
+InputCheckin::~InputCheckin()
+{
+    if (checkedOut && extra->cb->checkin_layer_pixels)
+        extra->cb->checkin_layer_pixels(in_data->effect_ref, kInputCheckout);
+}
 
 PF_Err IterateCallback(void* refcon, A_long, A_long i, A_long) noexcept
 {

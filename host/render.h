@@ -34,6 +34,15 @@ PF_Err IterateCallback(void* refcon, A_long threadIndex, A_long i, A_long iterat
 PF_Err CheckoutInputPixels(const PF_InData* in_data, const PF_SmartRenderExtra* extra, const PreRenderData& record,
                            PF_EffectWorld*& input, bool& checkedOut);
 
+// Checks the input pixels back in on every way out, when they were checked
+// out.
+struct InputCheckin {
+    const PF_InData* in_data;
+    const PF_SmartRenderExtra* extra;
+    bool checkedOut;
+    ~InputCheckin();
+};
+
 // The output world's depth (bits per channel) from its pixel format: 16 or
 // 32 where the "PF World Suite" says so, else 8.
 int32_t WorldDepth(const PF_InData* in_data, const PF_EffectWorld* world);

@@ -193,8 +193,16 @@ struct GpuAccess {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
 
-    static void Offer(Host& host)
+    // Device 0 and the suite that offers it.
+    static void Offer(Host& host, int32_t kind, PF_GPU_Framework framework, void* device, void* context, void* queue)
     {
+        host.gpuKind_ = kind;
+        host.gpuDevice = PF_GPUDeviceInfo{};
+        host.gpuDevice.device_framework = framework;
+        host.gpuDevice.compatibleB = 1;
+        host.gpuDevice.devicePV = device;
+        host.gpuDevice.contextPV = context;
+        host.gpuDevice.command_queuePV = queue;
         PF_GPUDeviceSuite1 suite{};
         suite.GetDeviceInfo = &GetDeviceInfo;
         suite.AllocateDeviceMemory = &AllocateDeviceMemory;
@@ -233,14 +241,7 @@ bool Host::UseOpenCL(std::string* why)
         cl.releaseContext(context);
         return fail("no OpenCL command queue");
     }
-    gpuKind_ = 2;
-    gpuDevice = PF_GPUDeviceInfo{};
-    gpuDevice.device_framework = PF_GPU_Framework_OPENCL;
-    gpuDevice.compatibleB = 1;
-    gpuDevice.devicePV = device;
-    gpuDevice.contextPV = context;
-    gpuDevice.command_queuePV = queue;
-    GpuAccess::Offer(*this);
+    GpuAccess::Offer(*this, 2, PF_GPU_Framework_OPENCL, device, context, queue);
     return true;
 }
 
@@ -251,14 +252,7 @@ bool Host::UseCudaStandIn(std::string* why)
             *why = "the stand-in nvcuda.dll is not loaded";
         return false;
     }
-    gpuKind_ = 1;
-    gpuDevice = PF_GPUDeviceInfo{};
-    gpuDevice.device_framework = PF_GPU_Framework_CUDA;
-    gpuDevice.compatibleB = 1;
-    gpuDevice.devicePV = nullptr;
-    gpuDevice.contextPV = kCudaContext;
-    gpuDevice.command_queuePV = kCudaStream;
-    GpuAccess::Offer(*this);
+    GpuAccess::Offer(*this, 1, PF_GPU_Framework_CUDA, nullptr, kCudaContext, kCudaStream);
     return true;
 }
 

@@ -95,12 +95,7 @@ protected:
         std::string why;
         ASSERT_TRUE(host.UseCudaStandIn(&why)) << why;
         suite = host.Suite<PF_GPUDeviceSuite1>(kPFGPUDeviceSuite, kPFGPUDeviceSuiteVersion1);
-        allocator.allocate = [this](size_t bytes) -> void* {
-            void* memory = nullptr;
-            return suite->AllocateDeviceMemory(host.in_data.effect_ref, 0, bytes, &memory) == PF_Err_NONE ? memory
-                                                                                                        : nullptr;
-        };
-        allocator.free = [this](void* memory) { suite->FreeDeviceMemory(host.in_data.effect_ref, 0, memory); };
+        allocator = HostDeviceAllocator(&host.in_data, suite, 0);
     }
     void TearDown() override
     {
