@@ -37,8 +37,12 @@ struct BilinearIndex {
 
 BilinearIndex BilinearIndexOf(double s, int32_t size)
 {
-    const double m = std::floor(s);
     BilinearIndex index;
+    // A scale so small that its reciprocal overflows puts the source
+    // coordinate at an infinity (or NaN), which names no texel and no weight.
+    if (!std::isfinite(s))
+        return index;
+    const double m = std::floor(s);
     index.first = m >= 0.0 && m < size ? int32_t(m) : -1;
     index.second = m + 1.0 >= 0.0 && m + 1.0 < size ? int32_t(m + 1.0) : -1;
     index.weight = uint32_t(std::clamp(std::trunc((s - m) * 256.0 + 0.5), 0.0, 256.0));

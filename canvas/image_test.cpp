@@ -87,7 +87,9 @@ TEST(CanvasImages, DrawImageValues)
     };
     const Case none[] = {{nullptr, 1, 1, 0, 1},   {&white, 0, 1, 0, 1},     {&white, 1, 0, 0, 1},
                          {&white, 1, -2, 0, 1},   {&white, 1, kNaN, 0, 1},  {&white, 1, INFINITY, 0, 1},
-                         {&white, 1, 1, kNaN, 1}, {&white, 1, 1, 0, kNaN}, {&white, 1, 1, 0, 0.001}};
+                         {&white, 1, 1, kNaN, 1}, {&white, 1, 1, 0, kNaN}, {&white, 1, 1, 0, 0.001},
+                         // so small that 1 / scale overflows: every source coordinate is infinite
+                         {&white, 1, 1e-310, 0, 1},   {&white, 1, 1e-310, 0.5, 1}};
     for (const Case& c : none) {
         Canvas canvas = FilledCanvas(4, 4, 0);
         for (bool nearest : {true, false})
