@@ -427,4 +427,236 @@ std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& 
     return result;
 }
 
+// ---- Random sessions ---------------------------------------------------------
+
+namespace {
+
+// Portable draws from one generator, so a seed means the same session on
+// every standard library.
+struct SessionRandom {
+    std::mt19937 rng;
+
+    double Unit() { return double(rng()) / 4294967296.0; }
+    double Between(double a, double b) { return a + (b - a) * Unit(); }
+    int32_t Below(int32_t n) { return n <= 0 ? 0 : int32_t(rng() % uint32_t(n)); }
+    bool Chance(double p) { return Unit() < p; }
+};
+
+std::string Describe(const char* what, Vec2 at, int32_t button = kButtonLeft, KeyModifiers mods = {})
+{
+    std::string text = std::string(what) + " (" + std::to_string(int64_t(std::lround(at.x))) + ", " +
+                       std::to_string(int64_t(std::lround(at.y))) + ") button " + std::to_string(button);
+    if (mods.ctrl)
+        text += " ctrl";
+    if (mods.shift)
+        text += " shift";
+    return text;
+}
+
+// A window point worth pressing: near a pin or an outline point now and
+// then, else anywhere over the mesh (or the layer), sometimes anywhere.
+Vec2 SessionPoint(const Editor& e, SessionRandom& r)
+{
+    const double jitter = 7.0 * e.uiScale;
+    if (!e.chains.empty() && r.Chance(0.3)) {
+        const EditorChain& chain = e.chains[size_t(r.Below(int32_t(e.chains.size())))];
+        if (!chain.pins.empty()) {
+            const Vec2 p = e.LayerToScreen(chain.pins[size_t(r.Below(int32_t(chain.pins.size())))]);
+            return {p.x + r.Between(-jitter, jitter), p.y + r.Between(-jitter, jitter)};
+        }
+    }
+    if (e.editMesh && !e.outlines.empty() && r.Chance(0.4)) {
+        const Ring& ring = e.outlines[size_t(r.Below(int32_t(e.outlines.size())))];
+        if (!ring.empty()) {
+            const Vec2 p = e.LayerToScreen(ring[size_t(r.Below(int32_t(ring.size())))]);
+            return {p.x + r.Between(-jitter, jitter), p.y + r.Between(-jitter, jitter)};
+        }
+    }
+    if (r.Chance(0.08))
+        return {r.Between(0, e.clientWidth), r.Between(0, e.clientHeight)};
+    double x0 = 0, y0 = 0, x1 = std::max(1, e.input.layerWidth), y1 = std::max(1, e.input.layerHeight);
+    if (e.points.size() >= 2) {
+        x0 = x1 = e.points[0];
+        y0 = y1 = e.points[1];
+        for (size_t i = 0; i + 1 < e.points.size(); i += 2) {
+            x0 = std::min<double>(x0, e.points[i]);
+            x1 = std::max<double>(x1, e.points[i]);
+            y0 = std::min<double>(y0, e.points[i + 1]);
+            y1 = std::max<double>(y1, e.points[i + 1]);
+        }
+    }
+    const double mx = 0.1 * (x1 - x0), my = 0.1 * (y1 - y0);
+    return e.LayerToScreen({r.Between(x0 - mx, x1 + mx), r.Between(y0 - my, y1 + my)});
+}
+
+KeyModifiers SessionModifiers(SessionRandom& r)
+{
+    return {r.Chance(0.1), r.Chance(0.15), false};
+}
+
+int32_t SessionButton(SessionRandom& r)
+{
+    const double u = r.Unit();
+    return u < 0.78 ? kButtonLeft : u < 0.94 ? kButtonRight : kButtonMiddle;
+}
+
+struct SessionKey {
+    int32_t code;
+    KeyModifiers mods;
+    int32_t weight;
+};
+
+constexpr KeyModifiers kSessionCtrl{true, false, false};
+constexpr KeyModifiers kSessionShift{false, true, false};
+constexpr KeyModifiers kSessionCtrlShift{true, true, false};
+
+const SessionKey kSessionKeys[] = {
+    {kKeyEsc, {}, 8},          {kKeyEnter, {}, 4},          {kKeyZ, kSessionCtrl, 10},
+    {kKeyZ, kSessionCtrlShift, 4}, {kKeyY, kSessionCtrl, 3},  {kKeyDelete, {}, 4},
+    {kKeyBackspace, {}, 3},    {kKeyN, {}, 4},              {kKeyE, {}, 4},
+    {kKeyW, {}, 3},            {kKeyF, {}, 2},              {kKeyM, {}, 2},
+    {kKeyT, {}, 2},            {kKeyR, {}, 2},              {kKey0, kSessionCtrl, 1},
+    {kKey1, kSessionCtrl, 1},  {kKeyPlus, {}, 2},           {kKeyMinus, {}, 2},
+    {kKeyLeft, {}, 2},         {kKeyRight, kSessionShift, 2}, {kKeyUp, {}, 2},
+    {kKeyDown, kSessionShift, 2}, {kKeyBracketLeft, {}, 2}, {kKeyBracketRight, {}, 2},
+    {kKeyTab, {}, 2},          {kKeyTab, kSessionShift, 1}, {kKeyHome, {}, 1},
+    {kKeyEnd, {}, 1},
+};
+
+} // namespace
+
+int32_t RandomSession(EditorDriver& d, uint32_t seed, int32_t events,
+                      const std::function<void(const SessionEvent&)>& afterEach)
+{
+    SessionRandom r{std::mt19937(seed)};
+    Editor& e = d.editor;
+    std::vector<int32_t> held;  // buttons pressed and not yet released
+    int32_t keyWeights = 0;
+    for (const SessionKey& k : kSessionKeys)
+        keyWeights += k.weight;
+
+    int32_t index = 0;
+    for (; index < events && e.closeResult == kStillOpen; ++index) {
+        std::string what;
+        const double u = r.Unit();
+        if (u < 0.18) {
+            const Vec2 at = SessionPoint(e, r);
+            const int32_t button = SessionButton(r);
+            const KeyModifiers mods = SessionModifiers(r);
+            if (button == kButtonLeft && r.Chance(0.08)) {
+                d.DoubleClick(at, mods);
+                what = Describe("double click", at, button, mods);
+            } else {
+                d.Click(at, button, mods);
+                what = Describe("click", at, button, mods);
+            }
+        } else if (u < 0.32) {
+            const Vec2 from = SessionPoint(e, r);
+            const double reach = 60.0 * e.uiScale;
+            const Vec2 to{from.x + r.Between(-reach, reach), from.y + r.Between(-reach, reach)};
+            const int32_t button = SessionButton(r);
+            const KeyModifiers mods = SessionModifiers(r);
+            d.Drag(from, to, 1 + r.Below(8), button, mods);
+            what = Describe("drag", from, button, mods) + " to " + Describe("", to);
+        } else if (u < 0.40) {
+            const Vec2 at = SessionPoint(e, r);
+            if (held.empty() || r.Chance(0.3)) {
+                const int32_t button = SessionButton(r);
+                d.Move(at);
+                d.Press(at, button, SessionModifiers(r));
+                held.push_back(button);
+                what = Describe("press", at, button);
+            } else {
+                const int32_t button = held[size_t(r.Below(int32_t(held.size())))];
+                held.erase(std::find(held.begin(), held.end(), button));
+                d.Release(at, button);
+                what = Describe("release", at, button);
+            }
+        } else if (u < 0.48) {
+            const Vec2 at = SessionPoint(e, r);
+            d.Move(at, SessionModifiers(r));
+            what = Describe("move", at);
+        } else if (u < 0.60 && !e.buttons.empty()) {
+            // A laid-out control; closing ones are mostly passed over.
+            const EditorButton* b = &e.buttons[size_t(r.Below(int32_t(e.buttons.size())))];
+            for (int32_t tries = 0; tries < 4 && (b->id == kCmdOk || b->id == kCmdCancel || b->id == kCmdDiscard) &&
+                                    r.Chance(0.9);
+                 ++tries)
+                b = &e.buttons[size_t(r.Below(int32_t(e.buttons.size())))];
+            const Vec2 at{b->rect.x + r.Between(0.1, 0.9) * b->rect.width,
+                          b->rect.y + r.Between(0.1, 0.9) * b->rect.height};
+            what = "control " + std::to_string(b->id) + Describe("", at);
+            d.Click(at);
+        } else if (u < 0.66) {
+            // A value row or tool slider: drag its knob, or open its field and type.
+            const bool physics = r.Chance(0.6);
+            const UiRect row = physics ? e.physicsRowRects[size_t(r.Below(kDynamicsParamCount))]
+                                       : e.toolSliderRects[size_t(r.Below(3))];
+            const Vec2 from{row.x + r.Between(0, 1) * row.width, row.y + r.Between(0.5, 0.95) * row.height};
+            if (r.Chance(0.75)) {
+                const Vec2 to{row.x + r.Between(-0.1, 1.1) * row.width, from.y};
+                d.Drag(from, to, 1 + r.Below(6));
+                what = Describe("slider drag", from) + " to " + Describe("", to);
+            } else {
+                const Vec2 at{row.x + row.width - r.Between(5, 50) * e.uiScale, row.y + 6.0 * e.uiScale};
+                d.Click(at);
+                static const char* const kTexts[] = {"12", "0,5", "-3", "1.2.3", "450", "", "99999", "7"};
+                const char* text = kTexts[r.Below(8)];
+                d.Type(text);
+                // Only a field takes Enter here: elsewhere it would be OK.
+                const int32_t end = r.Below(10);
+                if (e.typedControl != 0)
+                    d.Key(end < 7 ? kKeyEnter : end < 9 ? kKeyTab : kKeyEsc);
+                what = Describe("type", at) + " \"" + text + "\"";
+            }
+        } else if (u < 0.80) {
+            // Enter and Esc close an idle editor: mostly drawn again then.
+            const bool idle = e.chainMode == kChainToolNone && !e.editMesh && !e.paintWeights &&
+                              e.typedControl == 0 && !e.discardOpen;
+            const SessionKey* key = &kSessionKeys[0];
+            for (int32_t tries = 0; tries < 4; ++tries) {
+                int32_t pick = r.Below(keyWeights);
+                for (const SessionKey& k : kSessionKeys) {
+                    if (pick < k.weight) {
+                        key = &k;
+                        break;
+                    }
+                    pick -= k.weight;
+                }
+                if (!(idle && (key->code == kKeyEnter || key->code == kKeyEsc) && r.Chance(0.85)))
+                    break;
+            }
+            d.Key(key->code, key->mods);
+            what = "key " + std::to_string(key->code) + (key->mods.ctrl ? " ctrl" : "") + (key->mods.shift ? " shift" : "");
+        } else if (u < 0.84) {
+            // Space held for a pan with the left button.
+            const Vec2 from = SessionPoint(e, r);
+            d.KeyDown(kKeySpace);
+            d.Drag(from, {from.x + r.Between(-40, 40), from.y + r.Between(-40, 40)}, 3);
+            d.KeyUp(kKeySpace);
+            what = Describe("space pan", from);
+        } else if (u < 0.90) {
+            const UiRect areas[] = {e.viewRect, e.hierarchyRect, e.leftPanelRect};
+            const UiRect area = areas[r.Below(3)];
+            const Vec2 at{area.x + r.Between(0, 1) * area.width, area.y + r.Between(0, 1) * area.height};
+            const double notches = double(r.Below(7) - 3);
+            d.Wheel(at, notches);
+            what = Describe("wheel", at) + " " + std::to_string(int32_t(notches));
+        } else if (u < 0.97) {
+            const double seconds = r.Between(0.05, 0.6);
+            d.Advance(seconds);
+            what = "advance " + std::to_string(seconds);
+        } else {
+            d.Leave();
+            what = "leave";
+        }
+        if (afterEach)
+            afterEach({index, what});
+    }
+    for (int32_t button : held)
+        if (e.closeResult == kStillOpen)
+            d.Release(e.pointer, button);
+    return index;
+}
+
 } // namespace zub::testing

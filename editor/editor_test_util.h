@@ -12,6 +12,8 @@
 // and takes the redraw flag after each, as the window does. Every door of
 // the editor is reached only through the driver's calls, so a test reads as
 // the user's actions; the editor itself stays public for observing.
+// RandomSession drives a seeded random session through the same calls, for
+// invariants that must hold whatever the user does.
 #pragma once
 
 #include "editor/editor.h"
@@ -222,5 +224,23 @@ std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& 
 
 // Same size and pixels.
 bool SamePixels(const Canvas& a, const Canvas& b);
+
+// ---- Random sessions ---------------------------------------------------------
+
+// One event of a random session, for messages.
+struct SessionEvent {
+    int32_t index = 0;
+    std::string what;
+};
+
+// A seeded random session through the pointer and key doors only: presses,
+// moves, drags and releases in the view (often near pins and outline
+// points) and on the laid-out controls and value rows, wheel turns, keys
+// (Esc, Enter, Ctrl+Z and Ctrl+Y among them), typed numbers and timer ticks.
+// About `events` of them, fewer when the editor closes; buttons still held
+// at the end are released. The same seed on the same editor gives the same
+// session. `afterEach` runs after every event. Returns the events run.
+int32_t RandomSession(EditorDriver& driver, uint32_t seed, int32_t events = 200,
+                      const std::function<void(const SessionEvent&)>& afterEach = {});
 
 } // namespace zub::testing
