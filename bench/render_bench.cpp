@@ -1,24 +1,38 @@
-// The CPU resampler on a 3840 x 2160 8-bit layer through a gently warped mesh
-// of 2,000 triangles, on one thread and on every core, in megapixels per
-// second; beside it, on the same frame and the same threads, OpenCV's
-// cv::remap (bilinear, with the per-pixel map of the same warp worked out
-// beforehand) and a plain memcpy of the same bytes. After the runs a table
-// gives the ratios.
-#include "bench/ratio_reporter.h"
-#include "render/parallel_for.h"
+// The CPU resampler on a 3840 x 2160 layer through a gently warped mesh of
+// 2,000 triangles, beside OpenCV's cv::remap (bilinear, with the rest
+// position of every output pixel as its map) and a plain memcpy of the same
+// bytes: 8 bits per channel against CV_8UC4 and 32-bit floats against
+// CV_32FC4, on one thread and on every core.
+//
+// Both sides run the same 16-row bands through one pool of threads that the
+// benchmark starts once and keeps (OpenCV itself is held to one thread), and
+// are timed in turn, repetition after repetition; each line reports the
+// median of the per-repetition ratios. Before any ratio is printed the two
+// pictures must agree within 2 levels on every pixel both made opaque.
+//
+//   render_bench [--threads=1,0] [--depths=8,32] [--repetitions=15]
+//
+// Threads 0 means every core. Pin the process (taskset -c N) for a quiet
+// one-thread figure.
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
-
-#include <benchmark/benchmark.h>
+#include "render/zub_raster.h"
 
 #if defined(ZUB_HAVE_OPENCV)
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,171 +46,323 @@ constexpr int32_t kWidth = 3840;
 constexpr int32_t kHeight = 2160;
 constexpr int32_t kCols = 40;  // 40 x 25 cells, two triangles each: 2,000
 constexpr int32_t kRows = 25;
+constexpr int32_t kBand = 16;
 constexpr double kPixels = double(kWidth) * kHeight;
+
+// Threads started once and kept for every call, so that neither side pays
+// for starting them. The caller works too.
+class WarmPool {
+public:
+    explicit WarmPool(int32_t threads)
+    {
+        for (int32_t i = 1; i < threads; ++i)
+            workers.emplace_back([this] { Serve(); });
+    }
+
+    ~WarmPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : workers)
+            t.join();
+    }
+
+    void Run(int32_t n, const std::function<void(int32_t)>& body)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = &body;
+            count = n;
+            next.store(0);
+            busy = int32_t(workers.size());
+            ++generation;
+        }
+        wake.notify_all();
+        Work();
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return busy == 0; });
+    }
+
+    zub::ParallelFor AsParallelFor()
+    {
+        return [this](int32_t n, const std::function<void(int32_t)>& body) { Run(n, body); };
+    }
+
+private:
+    void Work()
+    {
+        for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            (*job)(i);
+    }
+
+    void Serve()
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return stopping || generation != seen; });
+                if (stopping)
+                    return;
+                seen = generation;
+            }
+            Work();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--busy == 0)
+                done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void(int32_t)>* job = nullptr;
+    int32_t count = 0;
+    std::atomic<int32_t> next{0};
+    int32_t busy = 0;
+    uint64_t generation = 0;
+    bool stopping = false;
+};
 
 // The warp: every vertex moves by a smooth offset of up to 12 pixels.
 double WarpX(double x, double y) { return x + 12.0 * std::sin(y * 0.004 + x * 0.001); }
 double WarpY(double x, double y) { return y + 12.0 * std::cos(x * 0.003 - y * 0.002); }
 
-struct Frame {
-    std::vector<uint8_t> src, dst;
-    ImageRef srcRef, dstRef;
+RasterSetup MakeSetup()
+{
+    // The mesh covers the layer a little beyond its edges.
+    std::vector<float> rest;
+    std::vector<double> posed;
+    std::vector<int32_t> triangles;
+    const double cw = (kWidth + 40.0) / kCols, ch = (kHeight + 40.0) / kRows;
+    for (int32_t j = 0; j <= kRows; ++j)
+        for (int32_t i = 0; i <= kCols; ++i) {
+            const double x = -20.0 + i * cw, y = -20.0 + j * ch;
+            rest.insert(rest.end(), {float(x), float(y)});
+            posed.insert(posed.end(), {WarpX(x, y), WarpY(x, y)});
+        }
+    for (int32_t j = 0; j < kRows; ++j)
+        for (int32_t i = 0; i < kCols; ++i) {
+            const int32_t a = j * (kCols + 1) + i, b = a + 1, c = a + kCols + 1, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, c, b, d, c});
+        }
     RasterSetup setup;
-#if defined(ZUB_HAVE_OPENCV)
-    cv::Mat srcMat, dstMat, mapX, mapY;
-#endif
+    zub::BuildRasterSetupFromMesh({rest, triangles, posed}, {}, 0, 0, {0, 0, kWidth, kHeight},
+                                  zub::kMovingPartsInFront, setup);
+    return setup;
+}
+
+// A layer of smooth colours (a few levels per pixel at most, so that
+// remap's 1/32-pixel weights stay within a level of ours) with transparent
+// squares that the alpha weighting has to keep from darkening the edges.
+template <class T>
+std::vector<T> MakeLayer(float one)
+{
+    std::vector<T> px(size_t(kWidth) * kHeight * 4);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            T* p = px.data() + (size_t(y) * kWidth + size_t(x)) * 4;
+            const double r = 0.5 + 0.49 * std::sin(x * 0.02 + y * 0.013);
+            const double g = 0.5 + 0.49 * std::sin(x * 0.011 - y * 0.023 + 1.0);
+            const double b = 0.5 + 0.49 * std::cos((x + y) * 0.017);
+            const double a = (x / 64 + y / 64) % 5 == 0 ? 0.0 : 1.0;
+            const double v[4] = {a, r, g, b};
+            for (int k = 0; k < 4; ++k)
+                p[k] = one == 1.0f ? T(v[k]) : T(std::floor(v[k] * one + 0.5));
+        }
+    return px;
+}
+
+// The rest position of every output pixel centre, from the shared pick:
+// the map cv::remap follows (-1 where no triangle covers the pixel).
+void MakeMaps(const RasterSetup& s, std::vector<float>& mapX, std::vector<float>& mapY)
+{
+    mapX.assign(size_t(kWidth) * kHeight, -1.0f);
+    mapY.assign(size_t(kWidth) * kHeight, -1.0f);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const size_t tile = size_t(y / 16) * size_t(s.tilesX) + size_t(x / 16);
+            float u = 0, v = 0;
+            if (zub_pick(s.tri.data(), s.binList.data(), s.binStart[tile], s.binStart[tile + 1], float(x) + 0.5f,
+                         float(y) + 0.5f, &u, &v) >= 0) {
+                mapX[size_t(y) * kWidth + size_t(x)] = u;
+                mapY[size_t(y) * kWidth + size_t(x)] = v;
+            }
+        }
+}
+
+double Seconds(const std::function<void()>& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Largest channel difference, in levels, over pixels opaque in both.
+template <class T>
+bool PicturesAgree(const std::vector<T>& ours, const std::vector<T>& theirs, float one, const char* what)
+{
+    double worst = 0.0;
+    size_t opaque = 0;
+    for (size_t i = 0; i < ours.size(); i += 4) {
+        if (double(ours[i]) != one || double(theirs[i]) != one)
+            continue;
+        ++opaque;
+        for (size_t k = 1; k < 4; ++k)
+            worst = std::max(worst, std::fabs(double(ours[i + k]) - double(theirs[i + k])) * 255.0 / one);
+    }
+    const bool agree = opaque > size_t(kPixels / 2) && worst <= 2.0;
+    std::printf("%s pictures: %zu opaque pixels, largest difference %.2f levels: %s\n", what, opaque, worst,
+                agree ? "agree" : "DISAGREE");
+    return agree;
+}
+
+struct Line {
+    int32_t threads;
+    int32_t bits;
+    double ours, remap, copy;  // megapixels per second, medians
+    double remapRatio, copyRatio;
 };
 
-Frame& TheFrame()
+std::vector<int32_t> ParseList(const std::string& text)
 {
-    static Frame* frame = [] {
-        auto* f = new Frame;
-        const size_t bytes = size_t(kWidth) * kHeight * 4;
-        f->src.resize(bytes);
-        f->dst.resize(bytes);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                uint8_t* p = f->src.data() + (size_t(y) * kWidth + size_t(x)) * 4;
-                p[0] = uint8_t(255 - ((x / 64 + y / 64) % 5 == 0 ? 255 : 0));
-                p[1] = uint8_t(x);
-                p[2] = uint8_t(y);
-                p[3] = uint8_t(x ^ y);
-            }
-        f->srcRef = {f->src.data(), kWidth, kHeight, int64_t(kWidth) * 4, 8};
-        f->dstRef = {f->dst.data(), kWidth, kHeight, int64_t(kWidth) * 4, 8};
-
-        // The mesh covers the layer a little beyond its edges.
-        std::vector<float> rest;
-        std::vector<double> posed;
-        std::vector<int32_t> triangles;
-        const double cw = (kWidth + 40.0) / kCols, ch = (kHeight + 40.0) / kRows;
-        for (int32_t j = 0; j <= kRows; ++j)
-            for (int32_t i = 0; i <= kCols; ++i) {
-                const double x = -20.0 + i * cw, y = -20.0 + j * ch;
-                rest.insert(rest.end(), {float(x), float(y)});
-                posed.insert(posed.end(), {WarpX(x, y), WarpY(x, y)});
-            }
-        for (int32_t j = 0; j < kRows; ++j)
-            for (int32_t i = 0; i < kCols; ++i) {
-                const int32_t a = j * (kCols + 1) + i, b = a + 1, c = a + kCols + 1, d = c + 1;
-                triangles.insert(triangles.end(), {a, b, c, b, d, c});
-            }
-        zub::BuildRasterSetupFromMesh({rest, triangles, posed}, {}, 0, 0, {0, 0, kWidth, kHeight},
-                                      zub::kMovingPartsInFront, f->setup);
-
-#if defined(ZUB_HAVE_OPENCV)
-        // The same warp as a per-pixel map (its inverse is what remap wants):
-        // the rest position of every output pixel centre, from our own pick.
-        f->srcMat = cv::Mat(kHeight, kWidth, CV_8UC4, f->src.data());
-        f->dstMat = cv::Mat(kHeight, kWidth, CV_8UC4);
-        f->mapX = cv::Mat(kHeight, kWidth, CV_32FC1, cv::Scalar(-1.0f));
-        f->mapY = cv::Mat(kHeight, kWidth, CV_32FC1, cv::Scalar(-1.0f));
-        std::vector<float> bgra(size_t(kWidth) * kHeight * 4);
-        for (size_t i = 0; i < bgra.size(); i += 4)
-            bgra[i + 3] = 1.0f;  // opaque, so the map is the rest position itself
-        // Reading the rest position back: shade a source whose texels hold
-        // their own coordinates.
-        std::vector<float> coords(size_t(kWidth) * kHeight * 4);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                float* p = coords.data() + (size_t(y) * kWidth + size_t(x)) * 4;
-                p[0] = float(x);
-                p[1] = float(y);
-                p[3] = 1.0f;
-            }
-        zub::RenderMeshBGRA(f->setup, coords.data(), kWidth, kWidth, kHeight, bgra.data(), kWidth,
-                            zub::ThreadParallelFor(0));
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const float* p = bgra.data() + (size_t(y) * kWidth + size_t(x)) * 4;
-                f->mapX.at<float>(y, x) = p[3] > 0.0f ? p[0] : -1.0f;
-                f->mapY.at<float>(y, x) = p[3] > 0.0f ? p[1] : -1.0f;
-            }
-#endif
-        return f;
-    }();
-    return *frame;
-}
-
-int32_t Threads(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? int32_t(std::max(1u, std::thread::hardware_concurrency())) : int32_t(state.range(0));
-}
-
-void Report(benchmark::State& state)
-{
-    state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["threads"] = Threads(state);
-}
-
-void BM_RenderMeshCPU(benchmark::State& state)
-{
-    Frame& f = TheFrame();
-    const zub::ParallelFor pf = zub::ThreadParallelFor(int32_t(state.range(0)));
-    for (auto _ : state) {
-        zub::RenderMeshCPU(f.setup, f.srcRef, f.dstRef, pf);
-        benchmark::ClobberMemory();
+    std::vector<int32_t> out;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        out.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
     }
-    Report(state);
+    return out;
 }
-
-void BM_Memcpy(benchmark::State& state)
-{
-    Frame& f = TheFrame();
-    const zub::ParallelFor pf = zub::ThreadParallelFor(int32_t(state.range(0)));
-    const size_t rowBytes = size_t(kWidth) * 4;
-    // The same bands as the renderer: 16 rows each.
-    const int32_t bands = (kHeight + 15) / 16;
-    for (auto _ : state) {
-        pf(bands, [&](int32_t k) {
-            const size_t first = size_t(k) * 16, rows = std::min<size_t>(16, size_t(kHeight) - first);
-            std::memcpy(f.dst.data() + first * rowBytes, f.src.data() + first * rowBytes, rows * rowBytes);
-        });
-        benchmark::ClobberMemory();
-    }
-    Report(state);
-}
-
-#if defined(ZUB_HAVE_OPENCV)
-void BM_CvRemap(benchmark::State& state)
-{
-    Frame& f = TheFrame();
-    const int before = cv::getNumThreads();
-    cv::setNumThreads(Threads(state));
-    for (auto _ : state) {
-        cv::remap(f.srcMat, f.dstMat, f.mapX, f.mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
-        benchmark::ClobberMemory();
-    }
-    cv::setNumThreads(before);
-    Report(state);
-}
-#endif
-
-// Argument: threads (0: every core).
-BENCHMARK(BM_RenderMeshCPU)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-#if defined(ZUB_HAVE_OPENCV)
-BENCHMARK(BM_CvRemap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    zub::RatioReporter reporter;
-    if (!zub::RunBenchmarks(argc, argv, reporter))
-        return 1;
-
-    std::printf("\n%-10s %10s %12s %12s %12s %14s\n", "threads", "ours MP/s", "remap MP/s", "memcpy MP/s",
-                "remap/ours", "memcpy/ours");
-    for (const char* arg : {"/1", "/0"}) {
-        auto rate = [&](const char* name) {
-            return kPixels / 1e6 / (reporter.TimeOf(std::string(name) + arg + "/real_time") / 1e3);  // times in ms
-        };
-        const double ours = rate("BM_RenderMeshCPU"), remap = rate("BM_CvRemap"), copy = rate("BM_Memcpy");
-        std::printf("%-10s %10.1f %12.1f %12.1f %12.2f %14.2f\n", arg[1] == '1' ? "one" : "all cores", ours, remap,
-                    copy, remap / ours, copy / ours);
+    std::vector<int32_t> threadCounts = {1, 0}, depths = {8, 32};
+    int32_t repetitions = 15;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--threads=", 0) == 0)
+            threadCounts = ParseList(arg.substr(10));
+        else if (arg.rfind("--depths=", 0) == 0)
+            depths = ParseList(arg.substr(9));
+        else if (arg.rfind("--repetitions=", 0) == 0)
+            repetitions = std::max(5, std::atoi(arg.c_str() + 14));
+        else
+            std::printf("render_bench: ignoring %s\n", arg.c_str());
     }
-    std::printf("ratios: their megapixels per second over ours (above 1: they are faster)\n");
+#if !defined(ZUB_HAVE_OPENCV)
+    std::printf("render_bench: built without OpenCV (make bench installs it); nothing to compare\n");
     return 0;
+#else
+    cv::setNumThreads(1);  // remap runs in our bands, on our threads
+    const RasterSetup setup = MakeSetup();
+    std::vector<float> mapXv, mapYv;
+    MakeMaps(setup, mapXv, mapYv);
+    const cv::Mat mapX(kHeight, kWidth, CV_32FC1, mapXv.data()), mapY(kHeight, kWidth, CV_32FC1, mapYv.data());
+
+    const std::vector<uint8_t> layer8 = MakeLayer<uint8_t>(255.0f);
+    const std::vector<float> layer32 = MakeLayer<float>(1.0f);
+    std::vector<uint8_t> ours8(layer8.size()), theirs8(layer8.size()), copy8(layer8.size());
+    std::vector<float> ours32(layer32.size()), theirs32(layer32.size()), copy32(layer32.size());
+
+    std::vector<Line> lines;
+    bool agree = true;
+    for (int32_t bits : depths) {
+        if (bits != 8 && bits != 32)
+            continue;
+        const bool eight = bits == 8;
+        const int32_t pixelBytes = eight ? 4 : 16;
+        void* src = eight ? (void*)layer8.data() : (void*)layer32.data();
+        void* dst = eight ? (void*)ours8.data() : (void*)ours32.data();
+        void* remapped = eight ? (void*)theirs8.data() : (void*)theirs32.data();
+        void* copied = eight ? (void*)copy8.data() : (void*)copy32.data();
+        const int type = eight ? CV_8UC4 : CV_32FC4;
+        const cv::Mat srcMat(kHeight, kWidth, type, src), dstMat(kHeight, kWidth, type, remapped);
+        const ImageRef srcRef{src, kWidth, kHeight, int64_t(kWidth) * pixelBytes, bits};
+        const ImageRef dstRef{dst, kWidth, kHeight, int64_t(kWidth) * pixelBytes, bits};
+        const int32_t bands = (kHeight + kBand - 1) / kBand;
+        const size_t bandBytes = size_t(kWidth) * pixelBytes * kBand;
+        bool checked = false;
+
+        for (int32_t requested : threadCounts) {
+            const int32_t threads =
+                requested > 0 ? requested : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+            WarmPool pool(threads);
+            const zub::ParallelFor pf = pool.AsParallelFor();
+            auto ours = [&] { zub::RenderMeshCPU(setup, srcRef, dstRef, pf); };
+            auto remap = [&] {
+                pool.Run(bands, [&](int32_t k) {
+                    const cv::Range rows(k * kBand, std::min(kHeight, (k + 1) * kBand));
+                    cv::Mat out = dstMat.rowRange(rows);
+                    cv::remap(srcMat, out, mapX.rowRange(rows), mapY.rowRange(rows), cv::INTER_LINEAR,
+                              cv::BORDER_CONSTANT, cv::Scalar());
+                });
+            };
+            auto copy = [&] {
+                pool.Run(bands, [&](int32_t k) {
+                    const size_t first = size_t(k) * bandBytes;
+                    const size_t bytes = std::min(bandBytes, size_t(kPixels) * pixelBytes - first);
+                    std::memcpy(static_cast<char*>(copied) + first, static_cast<const char*>(src) + first, bytes);
+                });
+            };
+            // A warm-up run of each, which the check reads.
+            ours();
+            remap();
+            copy();
+            if (!checked)
+                agree = (eight ? PicturesAgree(ours8, theirs8, 255.0f, "8-bit")
+                               : PicturesAgree(ours32, theirs32, 1.0f, "32-bit")) &&
+                        agree;
+            checked = true;
+            std::vector<double> tOurs, tRemap, tCopy, remapRatio, copyRatio;
+            for (int32_t r = 0; r < repetitions; ++r) {
+                // Alternate who goes first, so neither always finds the
+                // caches the other left.
+                double a = 0, b = 0;
+                if (r % 2 == 0) {
+                    a = Seconds(ours);
+                    b = Seconds(remap);
+                } else {
+                    b = Seconds(remap);
+                    a = Seconds(ours);
+                }
+                const double c = Seconds(copy);
+                tOurs.push_back(a);
+                tRemap.push_back(b);
+                tCopy.push_back(c);
+                remapRatio.push_back(a / b);
+                copyRatio.push_back(a / c);
+            }
+            const double mp = kPixels / 1e6;
+            lines.push_back({threads, bits, mp / Median(tOurs), mp / Median(tRemap), mp / Median(tCopy),
+                             Median(remapRatio), Median(copyRatio)});
+        }
+    }
+    if (!agree) {
+        std::printf("render_bench: the pictures disagree; no ratio is printed\n");
+        return 1;
+    }
+    std::printf("\n%-8s %-6s %11s %11s %12s %11s %12s\n", "threads", "depth", "ours MP/s", "remap MP/s",
+                "memcpy MP/s", "remap/ours", "memcpy/ours");
+    for (const Line& l : lines)
+        std::printf("%-8d %-6d %11.1f %11.1f %12.1f %11.2f %12.2f\n", l.threads, l.bits, l.ours, l.remap, l.copy,
+                    l.remapRatio, l.copyRatio);
+    std::printf("ratios: medians over %d interleaved repetitions of their megapixels per second over ours "
+                "(at or below 1: ours at least as fast)\n",
+                repetitions);
+    return 0;
+#endif
 }

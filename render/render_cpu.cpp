@@ -1,10 +1,11 @@
 #include "render/render_cpu.h"
 
+#include "render/resample_band.h"
+#include "render/resample_kernels.h"
 #include "render/zub_raster.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <cmath>
 
 namespace zub {
 
@@ -40,158 +41,239 @@ bool ImageIsUsable(const ImageRef& image)
            (image.bitsPerChannel == 8 || image.bitsPerChannel == 16 || image.bitsPerChannel == 32);
 }
 
-// Channel conversions of the three host depths. Stores clamp in float first:
-// NaN and out-of-range values never reach an integer conversion.
-// The 8-bit reads as a table of the very same products.
-const std::array<float, 256> kByteToFloat = [] {
-    std::array<float, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[size_t(c)] = float(c) * (1.0f / 255.0f);
-    return table;
-}();
-
-struct Depth8 {
-    using Channel = uint8_t;
-    static float Read(Channel c) { return kByteToFloat[c]; }
-    static Channel Write(float v)
-    {
-        const float s = v * 255.0f + 0.5f;
-        return Channel(s >= 0.0f ? (s <= 255.0f ? s : 255.0f) : 0.0f);
-    }
-};
-
-struct Depth16 {
-    using Channel = uint16_t;
-    static float Read(Channel c) { return float(c) * (1.0f / 32768.0f); }
-    static Channel Write(float v)
-    {
-        const float s = v * 32768.0f + 0.5f;
-        return Channel(s >= 0.0f ? (s <= 32768.0f ? s : 32768.0f) : 0.0f);
-    }
-};
-
-struct Depth32 {
-    using Channel = float;
-    static float Read(Channel c) { return c; }
-    static Channel Write(float v) { return v; }
-};
-
-template <class D>
-typename D::Channel* RowOf(const ImageRef& image, int32_t y)
-{
-    return reinterpret_cast<typename D::Channel*>(static_cast<unsigned char*>(image.pixels) +
-                                                  int64_t(y) * image.rowBytes);
-}
-
-// One band: output rows 16 k to 16 k + 15 of the destination.
-template <class S, class D>
-void RenderBand(const RasterSetup& setup, bool covered, const ImageRef& src, int32_t srcW, int32_t srcH,
-                const ImageRef& dst, int32_t band)
-{
-    using DC = typename D::Channel;
-    using SC = typename S::Channel;
-    const int32_t yBegin = band * kRasterTileSize;
-    // The last band of a destination close to 2^31 rows must not overflow.
-    const int32_t yEnd = yBegin + std::min(kRasterTileSize, dst.height - yBegin);
-    const int32_t columns = covered ? std::min(setup.width, dst.width) : 0;
-    const float* tri = setup.tri.data();
-    const int32_t* binList = setup.binList.data();
-    for (int32_t y = yBegin; y < yEnd; ++y) {
-        DC* out = RowOf<D>(dst, y);
-        const int32_t drawn = y < setup.height ? columns : 0;
-        const float Y = float(y) + 0.5f;
-        const int32_t* tileStart = drawn > 0 ? setup.binStart.data() + size_t(band) * size_t(setup.tilesX) : nullptr;
-        for (int32_t x = 0; x < drawn; ++x, out += 4) {
-            const int32_t tile = x / kRasterTileSize;
-            float ru = 0.0f, rv = 0.0f;
-            const int t = zub_pick(tri, binList, tileStart[tile], tileStart[tile + 1], float(x) + 0.5f, Y, &ru, &rv);
-            float sa = 0.0f, sr = 0.0f, sg = 0.0f, sb = 0.0f;
-            if (t >= 0) {
-                int x0 = 0, y0 = 0;
-                float w[4];
-                zub_bilinear(ru, rv, &x0, &y0, w);
-                // Alpha-weighted taps, always in the order w[0] .. w[3].
-                auto tap = [&](const SC* p, float weight) {
-                    if (weight > 0.0f) {
-                        const float a = weight * S::Read(p[0]);
-                        sa += a;
-                        sr += S::Read(p[1]) * a;
-                        sg += S::Read(p[2]) * a;
-                        sb += S::Read(p[3]) * a;
-                    }
-                };
-                if (x0 >= 0 && y0 >= 0 && x0 < srcW - 1 && y0 < srcH - 1) {
-                    // All four texels inside: no test per tap.
-                    const SC* p = RowOf<S>(src, y0) + int64_t(x0) * 4;
-                    const SC* q = RowOf<S>(src, y0 + 1) + int64_t(x0) * 4;
-                    tap(p, w[0]);
-                    tap(p + 4, w[1]);
-                    tap(q, w[2]);
-                    tap(q + 4, w[3]);
-                } else {
-                    for (int k = 0; k < 4; ++k) {
-                        const int sx = x0 + (k & 1);
-                        const int sy = y0 + (k >> 1);
-                        if (sx >= 0 && sx < srcW && sy >= 0 && sy < srcH)
-                            tap(RowOf<S>(src, sy) + int64_t(sx) * 4, w[k]);
-                    }
-                }
-            }
-            if (sa > 1.0e-7f) {
-                const float ia = 1.0f / sa;
-                out[0] = D::Write(sa);
-                out[1] = D::Write(sr * ia);
-                out[2] = D::Write(sg * ia);
-                out[3] = D::Write(sb * ia);
-            } else {
-                out[0] = out[1] = out[2] = out[3] = DC(0);
-            }
-        }
-        std::memset(out, 0, size_t(dst.width - drawn) * 4 * sizeof(DC));
-    }
-}
-
-using BandFn = void (*)(const RasterSetup&, bool, const ImageRef&, int32_t, int32_t, const ImageRef&, int32_t);
-
 template <class S>
-BandFn PickBand(int32_t dstBits)
+ResampleBand ScalarBandTo(int32_t dstBits)
 {
     switch (dstBits) {
-    case 8: return &RenderBand<S, Depth8>;
-    case 16: return &RenderBand<S, Depth16>;
-    default: return &RenderBand<S, Depth32>;
+    case 8: return &ScalarBand<S, Depth8>;
+    case 16: return &ScalarBand<S, Depth16>;
+    default: return &ScalarBand<S, Depth32>;
     }
 }
 
-void Run(const ParallelFor& parallelFor, int32_t n, const std::function<void(int32_t)>& body)
+ResampleBand ScalarBandFor(int32_t srcBits, int32_t dstBits)
 {
-    if (parallelFor) {
-        parallelFor(n, body);
-    } else {
-        for (int32_t i = 0; i < n; ++i)
-            body(i);
+    switch (srcBits) {
+    case 8: return ScalarBandTo<Depth8>(dstBits);
+    case 16: return ScalarBandTo<Depth16>(dstBits);
+    default: return ScalarBandTo<Depth32>(dstBits);
     }
 }
+
+// The AVX2 bands gather texels by 32-bit byte offsets from the source's
+// first pixel.
+bool AvxReachesSource(const ResampleJob& job, int32_t srcBits)
+{
+    constexpr int64_t kReach = int64_t(1) << 31;
+    if (job.srcWidth == 0)
+        return true;
+    if (job.srcRowBytes <= -kReach || job.srcRowBytes >= kReach)
+        return false;
+    const int64_t rowBytes = job.srcRowBytes < 0 ? -job.srcRowBytes : job.srcRowBytes;
+    return rowBytes * (job.srcHeight - 1) + int64_t(job.srcWidth) * 4 * (srcBits / 8) < kReach;
+}
+
+bool CpuHasAvx2()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+// Where a triangle stands against a block of pixel centres, allowing for
+// the rounding of the float expressions zub_pick evaluates there.
+enum class Coverage { None, Some, All };
+
+// The float expressions l1 = T0 X + T1 Y + T2 (three roundings), the same
+// for l2, then l0 = (1 - l1) - l2 (two more) stray from their exact values
+// by less than 3.01 u S1, 3.01 u S2 and 5.1 u (1 + S1 + S2), with u = 2^-24
+// and S the sum of the terms' magnitudes. Centres are exact floats (below
+// 2^22), so the exact l at the block's four corner centres bounds l over
+// the whole block; 8 u (1 + S1 + S2) covers the float error with room for
+// the double arithmetic here.
+Coverage CoverageOver(const float* T, const double X[2], const double Y[2])
+{
+    const double s1 = std::fabs(double(T[0])) * X[1] + std::fabs(double(T[1])) * Y[1] + std::fabs(double(T[2]));
+    const double s2 = std::fabs(double(T[3])) * X[1] + std::fabs(double(T[4])) * Y[1] + std::fabs(double(T[5]));
+    if (!(s1 + s2 < 1e30))  // not finite, or float products could overflow
+        return Coverage::Some;
+    const double margin = 8.0 * 0x1p-24 * (1.0 + s1 + s2);
+    const double eps = double(ZUB_EPS);
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int corner = 0; corner < 4; ++corner) {
+        const double x = X[corner & 1], y = Y[corner >> 1];
+        const double l1 = double(T[0]) * x + double(T[1]) * y + double(T[2]);
+        const double l2 = double(T[3]) * x + double(T[4]) * y + double(T[5]);
+        const double l[3] = {1.0 - l1 - l2, l1, l2};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], l[i]);
+            hi[i] = std::max(hi[i], l[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (hi[i] <= -eps - margin)
+            return Coverage::None;
+    for (int i = 0; i < 3; ++i)
+        if (!(lo[i] >= -eps + margin))
+            return Coverage::Some;
+    return Coverage::All;
+}
+
+// zub_pick's order: a higher priority wins, then the lower index.
+bool RanksAbove(float p, int32_t t, float q, int32_t s)
+{
+    return p > q || (p == q && t < s);
+}
+
+bool IsAscending(const int32_t* list, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i)
+        if (list[i] < list[i - 1])
+            return false;
+    return true;
+}
+
+// zub_pick takes nothing whose priority is not above this.
+constexpr float kSearchStart = -3.0e38f;
+
+// Sources the vector bands take: far inside ZUB_TEXEL_HI.
+constexpr int32_t kVectorSourceLimit = int32_t(1) << 29;
+
+// Pixel centres x + 0.5 are exact floats well below this.
+constexpr int32_t kExactCentres = int32_t(1) << 22;
 
 } // namespace
 
-void RenderMeshCPU(const RasterSetup& setup, const ImageRef& source, const ImageRef& destination,
-                   const ParallelFor& parallelFor)
+TilePlan PlanTile(const ResampleJob& job, int32_t tile, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                  int32_t* scratch)
+{
+    const int32_t b0 = job.binStart[tile], b1 = job.binStart[tile + 1];
+    TilePlan plan;
+    plan.list = job.binList + b0;
+    plan.count = b1 - b0;
+    if (plan.count > kPlanCapacity || x1 >= kExactCentres || y1 >= kExactCentres) {
+        plan.ascending = IsAscending(plan.list, plan.count);
+        return plan;
+    }
+    const double X[2] = {x0 + 0.5, x1 + 0.5}, Y[2] = {y0 + 0.5, y1 + 0.5};
+    int32_t kept = 0, cover = -1;
+    float coverPriority = 0.0f;
+    for (int32_t k = b0; k < b1; ++k) {
+        const int32_t t = job.binList[k];
+        const float* T = job.tri + int64_t(t) * ZUB_TRI;
+        const float p = T[12];
+        if (!(p > kSearchStart))
+            continue;
+        const Coverage c = CoverageOver(T, X, Y);
+        if (c == Coverage::None)
+            continue;
+        scratch[kept++] = t;
+        if (c == Coverage::All && (cover < 0 || RanksAbove(p, t, coverPriority, cover))) {
+            cover = t;
+            coverPriority = p;
+        }
+    }
+    if (cover >= 0) {
+        // Below a triangle that covers every centre nothing is ever picked.
+        int32_t n = 0;
+        for (int32_t i = 0; i < kept; ++i) {
+            const int32_t t = scratch[i];
+            if (t == cover || RanksAbove(job.tri[int64_t(t) * ZUB_TRI + 12], t, coverPriority, cover))
+                scratch[n++] = t;
+        }
+        kept = n;
+        if (kept == 1)
+            plan.owner = cover;
+    }
+    plan.list = scratch;
+    plan.count = kept;
+    plan.ascending = IsAscending(plan.list, plan.count);
+    return plan;
+}
+
+ResampleJob SetupJob(const RasterSetup& setup)
+{
+    ResampleJob job;
+    job.tri = setup.tri.data();
+    job.binStart = setup.binStart.data();
+    job.binList = setup.binList.data();
+    job.tilesX = setup.tilesX;
+    job.setupWidth = setup.width;
+    job.setupHeight = setup.height;
+    return job;
+}
+
+bool ResampleKernelAvailable(ResampleKernel kernel)
+{
+    switch (kernel) {
+    case ResampleKernel::Scalar: return true;
+    case ResampleKernel::Sse2: return ResampleBandSse2(8, 8) != nullptr;
+    case ResampleKernel::Avx2: return CpuHasAvx2();
+    }
+    return false;
+}
+
+void RenderMeshCPUWith(ResampleKernel kernel, const RasterSetup& setup, const ImageRef& source,
+                       const ImageRef& destination, const ParallelFor& parallelFor)
 {
     if (!ImageIsUsable(destination))
         return;
     const bool covered = SetupIsUsable(setup);
     const bool hasSource = ImageIsUsable(source);
-    const int32_t srcW = hasSource ? source.width : 0;
-    const int32_t srcH = hasSource ? source.height : 0;
+    ResampleJob job = SetupJob(setup);
+    job.columns = covered ? std::min(setup.width, destination.width) : 0;
+    if (hasSource) {
+        job.src = static_cast<const unsigned char*>(source.pixels);
+        job.srcRowBytes = source.rowBytes;
+        job.srcWidth = source.width;
+        job.srcHeight = source.height;
+    } else if (kernel != ResampleKernel::Scalar) {
+        job.columns = 0;  // every pixel comes out transparent: the vector bands only clear
+    }
+    job.dst = static_cast<unsigned char*>(destination.pixels);
+    job.dstRowBytes = destination.rowBytes;
+    job.dstWidth = destination.width;
+    job.dstHeight = destination.height;
+
     // Any depth pairs with any other; an empty source is never read.
     const int32_t srcBits = hasSource ? source.bitsPerChannel : destination.bitsPerChannel;
-    const BandFn band = srcBits == 8    ? PickBand<Depth8>(destination.bitsPerChannel)
-                        : srcBits == 16 ? PickBand<Depth16>(destination.bitsPerChannel)
-                                        : PickBand<Depth32>(destination.bitsPerChannel);
+    const int32_t dstBits = destination.bitsPerChannel;
+    if (kernel == ResampleKernel::Avx2 && !AvxReachesSource(job, srcBits))
+        kernel = ResampleKernel::Sse2;
+    // The vector bands rely on clamped texel positions lying outside the
+    // source.
+    if (job.srcWidth > kVectorSourceLimit || job.srcHeight > kVectorSourceLimit)
+        kernel = ResampleKernel::Scalar;
+    ResampleBand band = nullptr;
+    switch (kernel) {
+    case ResampleKernel::Avx2: band = ResampleBandAvx2(srcBits, dstBits); break;
+    case ResampleKernel::Sse2: band = ResampleBandSse2(srcBits, dstBits); break;
+    case ResampleKernel::Scalar: break;
+    }
+    if (!band)
+        band = ScalarBandFor(srcBits, dstBits);
+
     const int32_t bands = int32_t((int64_t(destination.height) + kRasterTileSize - 1) / kRasterTileSize);
-    Run(parallelFor, bands,
-        [&](int32_t k) { band(setup, covered, source, srcW, srcH, destination, k); });
+    const std::function<void(int32_t)> body = [&](int32_t k) { band(job, k); };
+    if (parallelFor) {
+        parallelFor(bands, body);
+    } else {
+        for (int32_t i = 0; i < bands; ++i)
+            body(i);
+    }
+}
+
+void RenderMeshCPU(const RasterSetup& setup, const ImageRef& source, const ImageRef& destination,
+                   const ParallelFor& parallelFor)
+{
+    RenderMeshCPUWith(CpuHasAvx2() ? ResampleKernel::Avx2 : ResampleKernel::Sse2, setup, source, destination,
+                      parallelFor);
 }
 
 void RenderMeshBGRA(const RasterSetup& setup, const float* src, int32_t srcPitch, int32_t srcWidth,
@@ -204,11 +286,17 @@ void RenderMeshBGRA(const RasterSetup& setup, const float* src, int32_t srcPitch
         src = dst;
         srcPitch = srcWidth = srcHeight = 0;
     }
-    Run(parallelFor, setup.height, [&](int32_t y) {
+    const std::function<void(int32_t)> body = [&](int32_t y) {
         for (int32_t x = 0; x < setup.width; ++x)
             zub_shade_bgra(setup.tri.data(), setup.binStart.data(), setup.binList.data(), setup.tilesX, src,
                            srcPitch, srcWidth, srcHeight, dst, dstPitch, x, y);
-    });
+    };
+    if (parallelFor) {
+        parallelFor(setup.height, body);
+    } else {
+        for (int32_t y = 0; y < setup.height; ++y)
+            body(y);
+    }
 }
 
 } // namespace zub

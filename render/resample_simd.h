@@ -1,0 +1,342 @@
+// resample_simd.h: the vector band, written once over a lane type V and
+// built for SSE2 (resample_sse2.cpp) and AVX2 (resample_avx2.cpp).
+//
+// Lanes are neighbouring pixels of one tile row. Every lane does the scalar
+// band's float operations in the scalar band's order; the row-invariant
+// products (a coefficient times Y) are the very products the scalar band
+// forms, made once per triangle and row. Taps that the scalar band skips
+// (outside the source, weight not above 0, pixel not covered) add +0
+// instead: the sums start at +0 and can never become -0, so adding +0
+// leaves them as they were, bit for bit.
+//
+// V provides, over float vectors F and 32-bit integer vectors I of kLanes
+// lanes: Set, SetI, Iota, Add, Sub, Mul, Div, Floor (as floorf, -0 and NaN
+// included), Max and Min (the second operand when unordered, as the x86
+// instructions), Ge, Gt, Eq (false when unordered), And, Or, Select
+// (mask ? b : a), SelectI, AsF, AsI, ToInt (truncating), ToFloat, AddI,
+// AndI, OrI, GtI, Srl<n>, Sll<n>, Byte<n> (byte n of each lane), PackBytes
+// (four lanes of int32 to the bytes of pixels, saturating), Gather<words>
+// (the texel words of the four taps, zero in lanes not valid), Put (a
+// vector to memory, streamed or not), Interleave2 and Transpose4 (lanes of
+// two or four vectors into memory order) and Fence (after streamed stores).
+// Private to each including file, like resample_band.h.
+#pragma once
+
+#include "render/resample_band.h"
+
+namespace zub {
+namespace {
+
+template <class V, class S, class D>
+struct VectorBand {
+    using F = typename V::F;
+    using I = typename V::I;
+    using DC = typename D::Channel;
+    static constexpr int kLanes = V::kLanes;
+    static constexpr int kTileVectors = ZUB_TILE / V::kLanes;
+    static constexpr int kWords = int(sizeof(typename S::Channel));  // 32-bit words per texel
+    // 8- and 16-bit texels read as finite values of 0 to 2.
+    static constexpr bool kFiniteTexels = kWords < 4;
+
+    // A texel's words as read floats A, R, G, B.
+    static void Decode(const I* w, F* c)
+    {
+        if constexpr (kWords == 1) {
+            const F scale = V::Set(1.0f / 255.0f);
+            c[0] = V::Mul(V::ToFloat(V::template Byte<0>(w[0])), scale);
+            c[1] = V::Mul(V::ToFloat(V::template Byte<1>(w[0])), scale);
+            c[2] = V::Mul(V::ToFloat(V::template Byte<2>(w[0])), scale);
+            c[3] = V::Mul(V::ToFloat(V::template Byte<3>(w[0])), scale);
+        } else if constexpr (kWords == 2) {
+            const F scale = V::Set(1.0f / 32768.0f);
+            const I half = V::SetI(0xffff);
+            c[0] = V::Mul(V::ToFloat(V::AndI(w[0], half)), scale);
+            c[1] = V::Mul(V::ToFloat(V::template Srl<16>(w[0])), scale);
+            c[2] = V::Mul(V::ToFloat(V::AndI(w[1], half)), scale);
+            c[3] = V::Mul(V::ToFloat(V::template Srl<16>(w[1])), scale);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                c[k] = V::AsF(w[k]);
+        }
+    }
+
+    // D::Write in every lane: scale, add a half, clamp (NaN to 0), truncate.
+    static I Quantise(F v, float top)
+    {
+        const F s = V::Add(V::Mul(v, V::Set(top)), V::Set(0.5f));
+        return V::ToInt(V::Min(V::Max(s, V::Set(0.0f)), V::Set(top)));
+    }
+
+    // Channels A, R, G, B of kLanes pixels; zero where `keep` is clear.
+    static void Store(DC* out, bool stream, F keep, F a, F r, F g, F b)
+    {
+        const I k = V::AsI(keep);
+        if constexpr (sizeof(DC) == 1 && kFiniteTexels) {
+            // Averages of finite texels lie in 0 to 2: the conversion cannot
+            // overflow and saturating packs clamp as D::Write does.
+            auto scaled = [](F v) { return V::ToInt(V::Add(V::Mul(v, V::Set(255.0f)), V::Set(0.5f))); };
+            V::Put(out, V::AndI(V::PackBytes(scaled(a), scaled(r), scaled(g), scaled(b)), k), stream);
+        } else if constexpr (sizeof(DC) == 1) {
+            const I px = V::OrI(V::OrI(Quantise(a, 255.0f), V::template Sll<8>(Quantise(r, 255.0f))),
+                                V::OrI(V::template Sll<16>(Quantise(g, 255.0f)),
+                                       V::template Sll<24>(Quantise(b, 255.0f))));
+            V::Put(out, V::AndI(px, k), stream);
+        } else if constexpr (sizeof(DC) == 2) {
+            const I ar = V::OrI(Quantise(a, 32768.0f), V::template Sll<16>(Quantise(r, 32768.0f)));
+            const I gb = V::OrI(Quantise(g, 32768.0f), V::template Sll<16>(Quantise(b, 32768.0f)));
+            I v[2];
+            V::Interleave2(V::AndI(ar, k), V::AndI(gb, k), v);
+            for (int i = 0; i < 2; ++i)
+                V::Put(out + i * kLanes * 2, v[i], stream);
+        } else {
+            const F nan = V::Set(kStoredNaN);
+            auto settle = [&](F v) { return V::And(V::Select(V::Eq(v, v), nan, v), keep); };
+            I v[4];
+            V::Transpose4(settle(a), settle(r), settle(g), settle(b), v);
+            for (int i = 0; i < 4; ++i)
+                V::Put(out + i * kLanes, v[i], stream);
+        }
+    }
+
+    // The bilinear weights of fractions ax, ay, as zub_bilinear forms them.
+    static void Weights(F ax, F ay, F* w)
+    {
+        const F one = V::Set(1.0f);
+        const F bx = V::Sub(one, ax), by = V::Sub(one, ay);
+        w[0] = V::Mul(bx, by);
+        w[1] = V::Mul(ax, by);
+        w[2] = V::Mul(bx, ay);
+        w[3] = V::Mul(ax, ay);
+    }
+
+    // One vector of pixels between its two stages: the fractions of its
+    // rest positions and the words of its taps' texels, zero for taps the
+    // scalar band skips.
+    struct Fetched {
+        F ax, ay;
+        I words[4][kWords];
+        DC* out;
+    };
+
+    // First stage: zub_bilinear of the rest positions (ru, rv) of the lanes
+    // in `covered`, and the texels of their taps.
+    //
+    // A tap the scalar band skips reads a zero texel here. Its weight need
+    // not be zero: it is finite (weights are NaN only when u or v is not
+    // finite, and then every tap lies outside the source, so nothing of the
+    // pixel is kept), and a finite weight times zero adds +0. Only where
+    // texels can be infinite or NaN must a zero weight also skip its tap.
+    static void Fetch(const ResampleJob& job, F ru, F rv, F covered, DC* out, Fetched* f)
+    {
+        F fu = V::Floor(ru), fv = V::Floor(rv);
+        f->ax = V::Sub(ru, fu);
+        f->ay = V::Sub(rv, fv);
+        f->out = out;
+        fu = V::Min(V::Max(fu, V::Set(ZUB_TEXEL_LO)), V::Set(ZUB_TEXEL_HI));
+        fv = V::Min(V::Max(fv, V::Set(ZUB_TEXEL_LO)), V::Set(ZUB_TEXEL_HI));
+        const I x0 = V::ToInt(fu), y0 = V::ToInt(fv);
+        const I c = V::AsI(covered);
+        if constexpr (kWords == 1) {
+            if (V::Window(job, x0, y0, c, f->words))
+                return;
+        }
+
+        // Taps inside the source, of covered pixels: x0 and x0 + 1 against
+        // 0 and the width, y0 and y0 + 1 against 0 and the height.
+        const I inX[2] = {V::AndI(V::GtI(x0, V::SetI(-1)), V::GtI(V::SetI(job.srcWidth), x0)),
+                          V::AndI(V::GtI(x0, V::SetI(-2)), V::GtI(V::SetI(job.srcWidth - 1), x0))};
+        const I inY[2] = {V::AndI(V::AndI(V::GtI(y0, V::SetI(-1)), V::GtI(V::SetI(job.srcHeight), y0)), c),
+                          V::AndI(V::AndI(V::GtI(y0, V::SetI(-2)), V::GtI(V::SetI(job.srcHeight - 1), y0)), c)};
+        I valid[4];
+        for (int k = 0; k < 4; ++k)
+            valid[k] = V::AndI(inX[k & 1], inY[k >> 1]);
+        if constexpr (!kFiniteTexels) {
+            F w[4];
+            Weights(f->ax, f->ay, w);
+            for (int k = 0; k < 4; ++k)
+                valid[k] = V::AndI(valid[k], V::AsI(V::Gt(w[k], V::Set(0.0f))));
+        }
+        V::template Gather<kWords>(job, x0, y0, valid, f->words);
+    }
+
+    // Second stage: the alpha-weighted taps, the division and the store.
+    static void Finish(const Fetched& f, bool stream)
+    {
+        F w[4];
+        Weights(f.ax, f.ay, w);
+        const F zero = V::Set(0.0f);
+        F sa = zero, sr = zero, sg = zero, sb = zero;
+        for (int k = 0; k < 4; ++k) {
+            F t[4];
+            Decode(f.words[k], t);
+            const F a = V::Mul(w[k], t[0]);
+            const F r = V::Mul(t[1], a), g = V::Mul(t[2], a), b = V::Mul(t[3], a);
+            if (k == 0 && kFiniteTexels) {
+                // +0 plus a product of weights and texels, none negative, is
+                // that product.
+                sa = a, sr = r, sg = g, sb = b;
+            } else {
+                sa = V::Add(sa, a);
+                sr = V::Add(sr, r);
+                sg = V::Add(sg, g);
+                sb = V::Add(sb, b);
+            }
+        }
+        const F ia = V::Div(V::Set(1.0f), sa);
+        Store(f.out, stream, V::Gt(sa, V::Set(1.0e-7f)), sa, V::Mul(sr, ia), V::Mul(sg, ia), V::Mul(sb, ia));
+    }
+
+    // The products of the plan's candidates with this row's Y that the
+    // search forms (T[1] Y, T[4] Y, T[7] Y, T[10] Y): the same products,
+    // made once per triangle and row.
+    struct RowProducts {
+        float l1, l2, u, v;
+    };
+
+    // zub_pick over the plan's candidates at the pixel centres X of a row,
+    // every lane at once: the rest position of the winner and whether there
+    // is one. A list in ascending order (as built) needs no tie test: a
+    // later candidate never has the lower index.
+    template <bool Ascending>
+    static F Pick(const ResampleJob& job, const TilePlan& plan, const RowProducts* rows, F X, F* ru, F* rv)
+    {
+        const F eps = V::Set(-ZUB_EPS), one = V::Set(1.0f);
+        I best = V::SetI(-1);
+        F bestP = V::Set(-3.0e38f);
+        *ru = *rv = V::Set(0.0f);
+        for (int32_t c = 0; c < plan.count; ++c) {
+            const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
+            const F l1 = V::Add(V::Add(V::Mul(V::Set(T[0]), X), V::Set(rows[c].l1)), V::Set(T[2]));
+            const F l2 = V::Add(V::Add(V::Mul(V::Set(T[3]), X), V::Set(rows[c].l2)), V::Set(T[5]));
+            const F l0 = V::Sub(V::Sub(one, l1), l2);
+            const F cov = V::And(V::And(V::Ge(l0, eps), V::Ge(l1, eps)), V::Ge(l2, eps));
+            const F p = V::Set(T[12]);
+            F take;
+            if constexpr (Ascending) {
+                take = V::And(cov, V::Gt(p, bestP));
+            } else {
+                const I t = V::SetI(plan.list[c]);
+                take = V::And(cov, V::Or(V::Gt(p, bestP), V::And(V::Eq(p, bestP), V::AsF(V::GtI(best, t)))));
+                best = V::SelectI(V::AsI(take), best, t);
+            }
+            bestP = V::Select(take, bestP, p);
+            *ru = V::Select(take, *ru, V::Add(V::Add(V::Mul(V::Set(T[6]), X), V::Set(rows[c].u)), V::Set(T[8])));
+            *rv = V::Select(take, *rv, V::Add(V::Add(V::Mul(V::Set(T[9]), X), V::Set(rows[c].v)), V::Set(T[11])));
+        }
+        return V::Gt(bestP, V::Set(-3.0e38f));
+    }
+
+    // The vectors of one tile (columns x0 to x0 + vectors * kLanes - 1 of
+    // rows begin to end - 1), by the tile's plan. Each vector is fetched,
+    // then finished while the next one is fetched: the two are independent,
+    // so the processor overlaps the one's texel loads with the other's
+    // arithmetic.
+    static void ShadeTile(const ResampleJob& job, const TilePlan& plan, int32_t x0, int32_t vectors, int32_t begin,
+                          int32_t end, RowProducts* rows, bool stream)
+    {
+        const F half = V::Set(0.5f);
+        F X[kTileVectors];
+        for (int32_t v = 0; v < vectors; ++v)
+            X[v] = V::Add(V::ToFloat(V::AddI(V::SetI(x0 + v * kLanes), V::Iota())), half);
+        if (plan.count == 0 && plan.owner < 0) {
+            for (int32_t y = begin; y < end; ++y)
+                std::memset(DestinationRow<D>(job, y) + int64_t(x0) * 4, 0, size_t(vectors) * kLanes * 4 * sizeof(DC));
+            return;
+        }
+        const F every = V::Eq(half, half);
+        Fetched stage[2];
+        int32_t fetched = 0;
+        for (int32_t y = begin; y < end; ++y) {
+            DC* out = DestinationRow<D>(job, y) + int64_t(x0) * 4;
+            const float Y = float(y) + 0.5f;
+            if (plan.owner >= 0) {
+                const float* B = job.tri + int64_t(plan.owner) * ZUB_TRI;
+                const F b6 = V::Set(B[6]), b7y = V::Set(B[7] * Y), b8 = V::Set(B[8]);
+                const F b9 = V::Set(B[9]), b10y = V::Set(B[10] * Y), b11 = V::Set(B[11]);
+                for (int32_t v = 0; v < vectors; ++v, ++fetched) {
+                    const F ru = V::Add(V::Add(V::Mul(b6, X[v]), b7y), b8);
+                    const F rv = V::Add(V::Add(V::Mul(b9, X[v]), b10y), b11);
+                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched & 1]);
+                    if (fetched > 0)
+                        Finish(stage[(fetched - 1) & 1], stream);
+                }
+                continue;
+            }
+            for (int32_t c = 0; c < plan.count; ++c) {
+                const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
+                rows[c] = {T[1] * Y, T[4] * Y, T[7] * Y, T[10] * Y};
+            }
+            for (int32_t v = 0; v < vectors; ++v, ++fetched) {
+                F ru, rv;
+                const F covered = plan.ascending ? Pick<true>(job, plan, rows, X[v], &ru, &rv)
+                                                 : Pick<false>(job, plan, rows, X[v], &ru, &rv);
+                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched & 1]);
+                if (fetched > 0)
+                    Finish(stage[(fetched - 1) & 1], stream);
+            }
+        }
+        if (fetched > 0)
+            Finish(stage[(fetched - 1) & 1], stream);
+    }
+
+    static void Band(const ResampleJob& job, int32_t band)
+    {
+        int32_t begin = 0, end = 0, drawn = 0;
+        BandRows(job, band, &begin, &end, &drawn);
+        const int32_t* tileStart = job.binStart + int64_t(band) * job.tilesX;
+        int32_t scratch[kPlanCapacity];
+        RowProducts rows[kPlanCapacity];
+        // Every vector of a destination whose rows start 16-byte aligned
+        // starts aligned: its pixels go straight to memory, not through the
+        // caches, since the band will not read them again.
+        const bool stream = ((reinterpret_cast<uintptr_t>(job.dst) | uintptr_t(job.dstRowBytes)) & 15) == 0;
+        for (int32_t x0 = 0; drawn > 0 && x0 < job.columns; x0 += ZUB_TILE) {
+            const int32_t xEnd = job.columns - x0 < ZUB_TILE ? job.columns : x0 + ZUB_TILE;
+            const int32_t vectors = (xEnd - x0) / kLanes;
+            int32_t xTail = x0;  // from here on the reference way
+            if (vectors > 0) {
+                const TilePlan plan = PlanTile(job, int32_t(int64_t(band) * job.tilesX + x0 / ZUB_TILE), x0,
+                                               x0 + vectors * kLanes - 1, begin, begin + drawn - 1, scratch);
+                // A bin too long to plan keeps its full list, longer than
+                // the room for its row products.
+                if (plan.count <= kPlanCapacity) {
+                    ShadeTile(job, plan, x0, vectors, begin, begin + drawn, rows, stream);
+                    xTail = x0 + vectors * kLanes;
+                }
+            }
+            for (int32_t y = begin; y < begin + drawn; ++y) {
+                DC* row = DestinationRow<D>(job, y);
+                const float Y = float(y) + 0.5f;
+                for (int32_t x = xTail; x < xEnd; ++x)
+                    ShadePixel<S, D>(job, tileStart, x, Y, row + int64_t(x) * 4);
+            }
+        }
+        if (stream)
+            V::Fence();  // streamed stores are ordered before whatever tells others the band is done
+        ClearBeyond<D>(job, begin, end, drawn);
+    }
+};
+
+// The band of each depth pair for lane type V.
+template <class V, class S>
+ResampleBand VectorBandTo(int32_t dstBits)
+{
+    switch (dstBits) {
+    case 8: return &VectorBand<V, S, Depth8>::Band;
+    case 16: return &VectorBand<V, S, Depth16>::Band;
+    default: return &VectorBand<V, S, Depth32>::Band;
+    }
+}
+
+template <class V>
+ResampleBand VectorBandFor(int32_t srcBits, int32_t dstBits)
+{
+    switch (srcBits) {
+    case 8: return VectorBandTo<V, Depth8>(dstBits);
+    case 16: return VectorBandTo<V, Depth16>(dstBits);
+    default: return VectorBandTo<V, Depth32>(dstBits);
+    }
+}
+
+} // namespace
+} // namespace zub
