@@ -22,6 +22,7 @@ struct Avx2Lanes {
     static F Set(float v) { return _mm256_set1_ps(v); }
     static I SetI(int32_t v) { return _mm256_set1_epi32(v); }
     static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static int32_t First(I a) { return _mm256_cvtsi256_si32(a); }
     static F Add(F a, F b) { return _mm256_add_ps(a, b); }
     static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
     static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }

@@ -24,6 +24,8 @@
 
 #include "render/resample_band.h"
 
+#include <xmmintrin.h>
+
 namespace zub {
 namespace {
 
@@ -35,6 +37,7 @@ struct VectorBand {
     static constexpr int kLanes = V::kLanes;
     static constexpr int kTileVectors = ZUB_TILE / V::kLanes;
     static constexpr int kWords = int(sizeof(typename S::Channel));  // 32-bit words per texel
+    static constexpr int64_t kTexelBytes = 4 * kWords;
     // 8- and 16-bit texels read as finite values of 0 to 2.
     static constexpr bool kFiniteTexels = kWords < 4;
 
@@ -136,6 +139,17 @@ struct VectorBand {
         fv = V::Min(V::Max(fv, V::Set(ZUB_TEXEL_LO)), V::Set(ZUB_TEXEL_HI));
         const I x0 = V::ToInt(fu), y0 = V::ToInt(fv);
         const I c = V::AsI(covered);
+        // The texels two tiles to the right, which the band reaches after
+        // this tile's rows, are read into the cache meanwhile.
+        const int32_t xf = V::First(x0), yf = V::First(y0);
+        if (xf >= 0 && xf < job.srcWidth && yf >= 0 && yf < job.srcHeight - 1) {
+            const unsigned char* p = job.src + int64_t(yf) * job.srcRowBytes + int64_t(xf) * kTexelBytes;
+            const int64_t ahead = 2 * ZUB_TILE * kTexelBytes;
+            if (xf + 2 * ZUB_TILE < job.srcWidth) {
+                _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(p + job.srcRowBytes + ahead), _MM_HINT_T0);
+            }
+        }
         if constexpr (kWords == 1) {
             if (V::Window(job, x0, y0, c, f->words))
                 return;
@@ -231,6 +245,10 @@ struct VectorBand {
     // then finished while the next one is fetched: the two are independent,
     // so the processor overlaps the one's texel loads with the other's
     // arithmetic.
+    // How many vectors a vector is finished after it is fetched.
+    static constexpr int32_t kLag = 2;
+    static constexpr int32_t kStages = kLag + 1;
+
     static void ShadeTile(const ResampleJob& job, const TilePlan& plan, int32_t x0, int32_t vectors, int32_t begin,
                           int32_t end, RowProducts* rows, bool stream)
     {
@@ -244,7 +262,7 @@ struct VectorBand {
             return;
         }
         const F every = V::Eq(half, half);
-        Fetched stage[2];
+        Fetched stage[kStages];
         int32_t fetched = 0;
         for (int32_t y = begin; y < end; ++y) {
             DC* out = DestinationRow<D>(job, y) + int64_t(x0) * 4;
@@ -256,9 +274,9 @@ struct VectorBand {
                 for (int32_t v = 0; v < vectors; ++v, ++fetched) {
                     const F ru = V::Add(V::Add(V::Mul(b6, X[v]), b7y), b8);
                     const F rv = V::Add(V::Add(V::Mul(b9, X[v]), b10y), b11);
-                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched & 1]);
-                    if (fetched > 0)
-                        Finish(stage[(fetched - 1) & 1], stream);
+                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched % kStages]);
+                    if (fetched >= kLag)
+                        Finish(stage[(fetched - kLag) % kStages], stream);
                 }
                 continue;
             }
@@ -270,13 +288,13 @@ struct VectorBand {
                 F ru, rv;
                 const F covered = plan.ascending ? Pick<true>(job, plan, rows, X[v], &ru, &rv)
                                                  : Pick<false>(job, plan, rows, X[v], &ru, &rv);
-                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched & 1]);
-                if (fetched > 0)
-                    Finish(stage[(fetched - 1) & 1], stream);
+                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched % kStages]);
+                if (fetched >= kLag)
+                    Finish(stage[(fetched - kLag) % kStages], stream);
             }
         }
-        if (fetched > 0)
-            Finish(stage[(fetched - 1) & 1], stream);
+        for (int32_t k = fetched > kLag ? fetched - kLag : 0; k < fetched; ++k)
+            Finish(stage[k % kStages], stream);
     }
 
     static void Band(const ResampleJob& job, int32_t band)

@@ -16,6 +16,7 @@ struct Sse2Lanes {
     static F Set(float v) { return _mm_set1_ps(v); }
     static I SetI(int32_t v) { return _mm_set1_epi32(v); }
     static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static int32_t First(I a) { return _mm_cvtsi128_si32(a); }
     static F Add(F a, F b) { return _mm_add_ps(a, b); }
     static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
     static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
