@@ -96,11 +96,51 @@ struct Avx2Lanes {
         }
         const I right = SetI(4 * Words);
         const I offsets[4] = {at, AddI(at, right), AddI(at, rowBytes), AddI(AddI(at, rowBytes), right)};
-        for (int k = 0; k < 4; ++k)
-            for (int w = 0; w < Words; ++w)
-                words[k][w] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
-                                                          reinterpret_cast<const int*>(job.src + 4 * w), offsets[k],
-                                                          valid[k], 1);
+        if constexpr (Words == 1) {
+            for (int k = 0; k < 4; ++k)
+                words[k][0] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(job.src),
+                                                          offsets[k], valid[k], 1);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                LoadTexels<Words>(job, AndI(offsets[k], valid[k]), valid[k], words[k]);
+        }
+    }
+
+    // The 8- or 16-byte texels at `offsets` (0 in lanes not valid, which
+    // read the first texel and are zeroed) one load per lane, turned into
+    // vectors of their words.
+    template <int Words>
+    static void LoadTexels(const ResampleJob& job, I offsets, I valid, I* words)
+    {
+        alignas(32) int32_t o[8];
+        _mm256_store_si256(reinterpret_cast<I*>(o), offsets);
+        const unsigned char* src = job.src;
+        if constexpr (Words == 2) {
+            // Lanes {0, 1, 4, 5} and {2, 3, 6, 7}: the even and odd words of
+            // the two are words 0 and 1 of pixels 0 to 7 in order.
+            auto two = [&](int i, int j) {
+                long long second;
+                std::memcpy(&second, src + o[j], 8);
+                return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + o[i])), second, 1);
+            };
+            const F a = AsF(_mm256_inserti128_si256(_mm256_castsi128_si256(two(0, 1)), two(4, 5), 1));
+            const F b = AsF(_mm256_inserti128_si256(_mm256_castsi128_si256(two(2, 3)), two(6, 7), 1));
+            words[0] = AndI(AsI(_mm256_shuffle_ps(a, b, 0x88)), valid);
+            words[1] = AndI(AsI(_mm256_shuffle_ps(a, b, 0xDD)), valid);
+        } else {
+            // Texels i and i + 4 share a vector; a 4 x 4 transpose in each
+            // half gives the words of pixels 0 to 7.
+            F q[4];
+            for (int i = 0; i < 4; ++i)
+                q[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src + o[i]))),
+                                            _mm_loadu_ps(reinterpret_cast<const float*>(src + o[i + 4])), 1);
+            const F t0 = _mm256_unpacklo_ps(q[0], q[1]), t1 = _mm256_unpackhi_ps(q[0], q[1]);
+            const F t2 = _mm256_unpacklo_ps(q[2], q[3]), t3 = _mm256_unpackhi_ps(q[2], q[3]);
+            words[0] = AndI(AsI(_mm256_shuffle_ps(t0, t2, 0x44)), valid);
+            words[1] = AndI(AsI(_mm256_shuffle_ps(t0, t2, 0xEE)), valid);
+            words[2] = AndI(AsI(_mm256_shuffle_ps(t1, t3, 0x44)), valid);
+            words[3] = AndI(AsI(_mm256_shuffle_ps(t1, t3, 0xEE)), valid);
+        }
     }
 
     // Where the mapping is locally close to a shift, as it is wherever the
