@@ -144,27 +144,43 @@ struct Avx2Lanes {
     }
 
     // Where the mapping is locally close to a shift, as it is wherever the
-    // layer is near its rest pose, the eight pixels' taps lie in one row
-    // pair, all within eight texels of the first lane's, inside the source:
-    // two loads per row and a permutation fetch them, and only the covered
-    // lanes need keeping. False (nothing done) elsewhere.
+    // layer is near its rest pose, the eight pixels' taps lie within eight
+    // texels of the first lane's, in one pair of rows or, where the row
+    // changes along the eight, in three rows: two loads per row and a
+    // permutation fetch them, and only the covered lanes need keeping.
+    // False (nothing done) elsewhere.
     static bool Window(const ResampleJob& job, I x0, I y0, I covered, I (*words)[1])
     {
-        const int32_t xf = _mm256_cvtsi256_si32(x0), yf = _mm256_cvtsi256_si32(y0);
-        if (xf < 0 || xf > job.srcWidth - 9 || yf < 0 || yf > job.srcHeight - 2)
+        const int32_t xf = _mm256_cvtsi256_si32(x0);
+        const int32_t first = _mm256_cvtsi256_si32(y0), last = _mm256_extract_epi32(y0, 7);
+        const int32_t top = first < last ? first : last;
+        if (xf < 0 || xf > job.srcWidth - 9 || top < 0 || top > job.srcHeight - 2)
             return false;
         const I d = _mm256_sub_epi32(x0, SetI(xf));
-        const I near = AndI(AndI(GtI(d, SetI(-1)), GtI(SetI(8), d)), _mm256_cmpeq_epi32(y0, SetI(yf)));
-        if (!_mm256_testc_si256(near, _mm256_cmpeq_epi32(d, d)))
+        const I down = _mm256_sub_epi32(y0, SetI(top));  // 0 or 1 in every lane, or no window
+        const I near = AndI(AndI(GtI(d, SetI(-1)), GtI(SetI(8), d)), AndI(GtI(down, SetI(-1)), GtI(SetI(2), down)));
+        const I every = _mm256_cmpeq_epi32(d, d);
+        if (!_mm256_testc_si256(near, every))
             return false;
-        const unsigned char* p = job.src + int64_t(yf) * job.srcRowBytes + int64_t(xf) * 4;
-        const unsigned char* rows[2] = {p, p + job.srcRowBytes};
-        for (int r = 0; r < 2; ++r) {
-            const I left = _mm256_loadu_si256(reinterpret_cast<const I*>(rows[r]));
-            const I right = _mm256_loadu_si256(reinterpret_cast<const I*>(rows[r] + 4));
-            words[2 * r][0] = AndI(_mm256_permutevar8x32_epi32(left, d), covered);
-            words[2 * r + 1][0] = AndI(_mm256_permutevar8x32_epi32(right, d), covered);
+        const unsigned char* p = job.src + int64_t(top) * job.srcRowBytes + int64_t(xf) * 4;
+        auto row = [&](const unsigned char* r, I* left, I* right) {
+            *left = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(r)), d);
+            *right = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(r + 4)), d);
+        };
+        I t[3][2];
+        row(p, &t[0][0], &t[0][1]);
+        row(p + job.srcRowBytes, &t[1][0], &t[1][1]);
+        const I lower = _mm256_cmpeq_epi32(down, SetI(1));
+        if (_mm256_testz_si256(lower, lower)) {
+            for (int k = 0; k < 4; ++k)
+                words[k][0] = AndI(t[k >> 1][k & 1], covered);
+            return true;
         }
+        if (top > job.srcHeight - 3)
+            return false;
+        row(p + 2 * job.srcRowBytes, &t[2][0], &t[2][1]);
+        for (int k = 0; k < 4; ++k)
+            words[k][0] = AndI(SelectI(lower, t[k >> 1][k & 1], t[(k >> 1) + 1][k & 1]), covered);
         return true;
     }
 
