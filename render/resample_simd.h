@@ -10,15 +10,20 @@
 // leaves them as they were, bit for bit.
 //
 // V provides, over float vectors F and 32-bit integer vectors I of kLanes
-// lanes: Set, SetI, Iota, Add, Sub, Mul, Div, Floor (as floorf, -0 and NaN
-// included), Max and Min (the second operand when unordered, as the x86
-// instructions), Ge, Gt, Eq (false when unordered), And, Or, Select
-// (mask ? b : a), SelectI, AsF, AsI, ToInt (truncating), ToFloat, AddI,
-// AndI, OrI, GtI, Srl<n>, Sll<n>, Byte<n> (byte n of each lane), PackBytes
-// (four lanes of int32 to the bytes of pixels, saturating), Gather<words>
-// (the texel words of the four taps, zero in lanes not valid), Put (a
-// vector to memory, streamed or not), Interleave2 and Transpose4 (lanes of
-// two or four vectors into memory order) and Fence (after streamed stores).
+// lanes:
+// - arithmetic: Set, SetI, Iota (0, 1, ...), First (lane 0), Add, Sub, Mul,
+//   Div, Floor (as floorf, -0 and NaN included), Max and Min (the second
+//   operand when unordered, as the x86 instructions), ToInt (truncating),
+//   ToFloat, AddI, AndI, OrI, Srl<n>, Sll<n>, Byte<n> (byte n of each lane);
+// - masks: Ge, Gt, Eq (false when unordered), GtI, And, Or, Select and
+//   SelectI (mask ? b : a), AsF, AsI;
+// - texels: Window<words> (a fast fetch where it applies, else false) and
+//   Gather<words> (the words of the four taps' texels, zero in lanes not
+//   valid);
+// - stores: PackBytes (four vectors of int32 to the bytes of pixels,
+//   saturating), Interleave2 and Transpose4 (two or four vectors of lanes
+//   into memory order), Put (one vector to memory, streamed or not) and
+//   Fence (after streamed stores).
 // Private to each including file, like resample_band.h.
 #pragma once
 
@@ -240,15 +245,15 @@ struct VectorBand {
         return V::Gt(bestP, V::Set(-3.0e38f));
     }
 
-    // The vectors of one tile (columns x0 to x0 + vectors * kLanes - 1 of
-    // rows begin to end - 1), by the tile's plan. Each vector is fetched,
-    // then finished while the next one is fetched: the two are independent,
-    // so the processor overlaps the one's texel loads with the other's
-    // arithmetic.
-    // How many vectors a vector is finished after it is fetched.
+    // How many vectors later a fetched vector is finished.
     static constexpr int32_t kLag = 2;
     static constexpr int32_t kStages = kLag + 1;
 
+    // The vectors of one tile (columns x0 to x0 + vectors * kLanes - 1 of
+    // rows begin to end - 1), by the tile's plan. Each vector is fetched,
+    // and finished kLag vectors later: vectors are independent, so the
+    // processor overlaps the texel loads of the ones with the arithmetic of
+    // the others.
     static void ShadeTile(const ResampleJob& job, const TilePlan& plan, int32_t x0, int32_t vectors, int32_t begin,
                           int32_t end, RowProducts* rows, bool stream)
     {
