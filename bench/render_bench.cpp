@@ -4,11 +4,13 @@
 // bytes: 8 bits per channel against CV_8UC4 and 32-bit floats against
 // CV_32FC4, on one thread and on every core.
 //
-// Both sides run the same 16-row bands through one pool of threads that the
-// benchmark starts once and keeps (OpenCV itself is held to one thread), and
-// are timed in turn, repetition after repetition; each line reports the
-// median of the per-repetition ratios. Before any ratio is printed the two
-// pictures must agree within 2 levels on every pixel both made opaque.
+// Both sides run on threads that are already started: ours (and the copy)
+// hand their 16-row bands to a pool that the benchmark starts once and
+// keeps, remap splits the frame over OpenCV's own pool, set to as many
+// threads. The sides are timed in turn, repetition after repetition, and
+// each line reports the median of the per-repetition ratios. Before any
+// ratio is printed the two pictures must agree within 2 levels on every
+// pixel both made opaque.
 //
 //   render_bench [--threads=1,0] [--depths=8,32] [--repetitions=15]
 //
@@ -50,7 +52,9 @@ constexpr int32_t kBand = 16;
 constexpr double kPixels = double(kWidth) * kHeight;
 
 // Threads started once and kept for every call, so that neither side pays
-// for starting them. The caller works too.
+// for starting them. The caller works too, and a call returns once every
+// index has run: a worker that wakes late (on a busy machine) finds the
+// call closed and goes back to sleep instead of holding it up.
 class WarmPool {
 public:
     explicit WarmPool(int32_t threads)
@@ -77,13 +81,17 @@ public:
             job = &body;
             count = n;
             next.store(0);
-            busy = int32_t(workers.size());
+            finished.store(0);
+            open = true;
             ++generation;
         }
         wake.notify_all();
         Work();
+        while (finished.load() < n)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [this] { return busy == 0; });
+        open = false;
+        left.wait(lock, [this] { return inside == 0; });
     }
 
     zub::ParallelFor AsParallelFor()
@@ -94,36 +102,47 @@ public:
 private:
     void Work()
     {
-        for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+        for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             (*job)(i);
+            finished.fetch_add(1);
+        }
     }
 
     void Serve()
     {
         uint64_t seen = 0;
         for (;;) {
+            // Stay awake a moment for a call that follows at once; not
+            // longer, or the pool would take cores from the other side's
+            // turn.
+            for (int spin = 0; spin < 200 && generation.load() == seen; ++spin)
+                std::this_thread::yield();
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return stopping || generation != seen; });
+                wake.wait(lock, [&] { return stopping || generation.load() != seen; });
                 if (stopping)
                     return;
-                seen = generation;
+                seen = generation.load();
+                if (!open)
+                    continue;
+                ++inside;
             }
             Work();
             std::lock_guard<std::mutex> lock(mutex);
-            if (--busy == 0)
-                done.notify_one();
+            if (--inside == 0)
+                left.notify_one();
         }
     }
 
     std::vector<std::thread> workers;
     std::mutex mutex;
-    std::condition_variable wake, done;
+    std::condition_variable wake, left;
     const std::function<void(int32_t)>* job = nullptr;
     int32_t count = 0;
-    std::atomic<int32_t> next{0};
-    int32_t busy = 0;
-    uint64_t generation = 0;
+    std::atomic<int32_t> next{0}, finished{0};
+    int32_t inside = 0;  // workers in the open call
+    bool open = false;
+    std::atomic<uint64_t> generation{0};
     bool stopping = false;
 };
 
@@ -267,7 +286,6 @@ int main(int argc, char** argv)
     std::printf("render_bench: built without OpenCV (make bench installs it); nothing to compare\n");
     return 0;
 #else
-    cv::setNumThreads(1);  // remap runs in our bands, on our threads
     const RasterSetup setup = MakeSetup();
     std::vector<float> mapXv, mapYv;
     MakeMaps(setup, mapXv, mapYv);
@@ -301,15 +319,12 @@ int main(int argc, char** argv)
             const int32_t threads =
                 requested > 0 ? requested : int32_t(std::max(1u, std::thread::hardware_concurrency()));
             WarmPool pool(threads);
+            cv::setNumThreads(threads);
             const zub::ParallelFor pf = pool.AsParallelFor();
             auto ours = [&] { zub::RenderMeshCPU(setup, srcRef, dstRef, pf); };
+            cv::Mat out = dstMat;
             auto remap = [&] {
-                pool.Run(bands, [&](int32_t k) {
-                    const cv::Range rows(k * kBand, std::min(kHeight, (k + 1) * kBand));
-                    cv::Mat out = dstMat.rowRange(rows);
-                    cv::remap(srcMat, out, mapX.rowRange(rows), mapY.rowRange(rows), cv::INTER_LINEAR,
-                              cv::BORDER_CONSTANT, cv::Scalar());
-                });
+                cv::remap(srcMat, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
             };
             auto copy = [&] {
                 pool.Run(bands, [&](int32_t k) {

@@ -85,30 +85,69 @@ struct Sse2Lanes {
         return false;
     }
 
-    // No gather: each lane loads its four texels at clamped positions, and
-    // the lanes that are not valid are zeroed afterwards.
+    // No gather: each lane loads its texels at clamped positions, one load
+    // per texel (8-bit texels side by side as one 8-byte load wherever both
+    // lie in the row), and lanes that are not valid are zeroed afterwards.
     template <int Words>
     static void Gather(const ResampleJob& job, I x0, I y0, const I* valid, I (*words)[Words])
     {
         constexpr int64_t kTexel = 4 * Words;
         alignas(16) int32_t xs[4], ys[4];
-        alignas(16) int32_t texels[4][Words][4];
         _mm_store_si128(reinterpret_cast<I*>(xs), x0);
         _mm_store_si128(reinterpret_cast<I*>(ys), y0);
         const int32_t right = job.srcWidth - 1, bottom = job.srcHeight - 1;
         auto clamp = [](int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+        const unsigned char* rows[2][4];
         for (int i = 0; i < 4; ++i) {
-            const int64_t xa = clamp(xs[i], right) * kTexel, xb = clamp(xs[i] + 1, right) * kTexel;
-            const unsigned char* top = job.src + int64_t(clamp(ys[i], bottom)) * job.srcRowBytes;
-            const unsigned char* under = job.src + int64_t(clamp(ys[i] + 1, bottom)) * job.srcRowBytes;
-            const unsigned char* at[4] = {top + xa, top + xb, under + xa, under + xb};
-            for (int k = 0; k < 4; ++k)
-                for (int w = 0; w < Words; ++w)
-                    std::memcpy(&texels[k][w][i], at[k] + 4 * w, 4);
+            rows[0][i] = job.src + int64_t(clamp(ys[i], bottom)) * job.srcRowBytes;
+            rows[1][i] = job.src + int64_t(clamp(ys[i] + 1, bottom)) * job.srcRowBytes;
         }
-        for (int k = 0; k < 4; ++k)
+        // Lanes 0, 1 and 2, 3 of 8-byte loads; their even and odd words.
+        auto pairs = [](const unsigned char* const* at, I* even, I* odd) {
+            const F a = AsF(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I*>(at[0])),
+                                               _mm_loadl_epi64(reinterpret_cast<const I*>(at[1]))));
+            const F b = AsF(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I*>(at[2])),
+                                               _mm_loadl_epi64(reinterpret_cast<const I*>(at[3]))));
+            *even = AsI(_mm_shuffle_ps(a, b, 0x88));
+            *odd = AsI(_mm_shuffle_ps(a, b, 0xDD));
+        };
+        if constexpr (Words == 1) {
+            const I any = OrI(OrI(valid[0], valid[1]), OrI(valid[2], valid[3]));
+            const I inside = AndI(GtI(x0, SetI(-1)), GtI(SetI(right), x0));
+            if (right > 0 && _mm_movemask_epi8(_mm_andnot_si128(inside, any)) == 0) {
+                for (int r = 0; r < 2; ++r) {
+                    const unsigned char* at[4];
+                    for (int i = 0; i < 4; ++i)
+                        at[i] = rows[r][i] + clamp(xs[i], right - 1) * kTexel;
+                    pairs(at, &words[2 * r][0], &words[2 * r + 1][0]);
+                    words[2 * r][0] = AndI(words[2 * r][0], valid[2 * r]);
+                    words[2 * r + 1][0] = AndI(words[2 * r + 1][0], valid[2 * r + 1]);
+                }
+                return;
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char* at[4];
+            for (int i = 0; i < 4; ++i)
+                at[i] = rows[k >> 1][i] + clamp(xs[i] + (k & 1), right) * kTexel;
+            if constexpr (Words == 1) {
+                int32_t t[4];
+                for (int i = 0; i < 4; ++i)
+                    std::memcpy(&t[i], at[i], 4);
+                words[k][0] = _mm_setr_epi32(t[0], t[1], t[2], t[3]);
+            } else if constexpr (Words == 2) {
+                pairs(at, &words[k][0], &words[k][1]);
+            } else {
+                F t[4];
+                for (int i = 0; i < 4; ++i)
+                    t[i] = _mm_loadu_ps(reinterpret_cast<const float*>(at[i]));
+                _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+                for (int w = 0; w < 4; ++w)
+                    words[k][w] = AsI(t[w]);
+            }
             for (int w = 0; w < Words; ++w)
-                words[k][w] = _mm_and_si128(_mm_load_si128(reinterpret_cast<const I*>(texels[k][w])), valid[k]);
+                words[k][w] = AndI(words[k][w], valid[k]);
+        }
     }
 
     static void Fence() { _mm_sfence(); }
