@@ -131,14 +131,6 @@ bool RanksAbove(float p, int32_t t, float q, int32_t s)
     return p > q || (p == q && t < s);
 }
 
-bool IsAscending(const int32_t* list, int32_t count)
-{
-    for (int32_t i = 1; i < count; ++i)
-        if (list[i] < list[i - 1])
-            return false;
-    return true;
-}
-
 // zub_pick takes nothing whose priority is not above this.
 constexpr float kSearchStart = -3.0e38f;
 
@@ -157,10 +149,10 @@ TilePlan PlanTile(const ResampleJob& job, int32_t tile, int32_t x0, int32_t x1, 
     TilePlan plan;
     plan.list = job.binList + b0;
     plan.count = b1 - b0;
-    if (plan.count > kPlanCapacity || x1 >= kExactCentres || y1 >= kExactCentres) {
-        plan.ascending = IsAscending(plan.list, plan.count);
+    if (plan.count > kPlanCapacity)
         return plan;
-    }
+    // Beyond exact centres nothing is proven, but the list is still ranked.
+    const bool provable = x1 < kExactCentres && y1 < kExactCentres;
     const double X[2] = {x0 + 0.5, x1 + 0.5}, Y[2] = {y0 + 0.5, y1 + 0.5};
     int32_t kept = 0, cover = -1;
     float coverPriority = 0.0f;
@@ -170,7 +162,7 @@ TilePlan PlanTile(const ResampleJob& job, int32_t tile, int32_t x0, int32_t x1, 
         const float p = T[12];
         if (!(p > kSearchStart))
             continue;
-        const Coverage c = CoverageOver(T, X, Y);
+        const Coverage c = provable ? CoverageOver(T, X, Y) : Coverage::Some;
         if (c == Coverage::None)
             continue;
         scratch[kept++] = t;
@@ -179,21 +171,27 @@ TilePlan PlanTile(const ResampleJob& job, int32_t tile, int32_t x0, int32_t x1, 
             coverPriority = p;
         }
     }
+    auto priority = [&](int32_t t) { return job.tri[int64_t(t) * ZUB_TRI + 12]; };
     if (cover >= 0) {
         // Below a triangle that covers every centre nothing is ever picked.
         int32_t n = 0;
-        for (int32_t i = 0; i < kept; ++i) {
-            const int32_t t = scratch[i];
-            if (t == cover || RanksAbove(job.tri[int64_t(t) * ZUB_TRI + 12], t, coverPriority, cover))
-                scratch[n++] = t;
-        }
+        for (int32_t i = 0; i < kept; ++i)
+            if (scratch[i] == cover || RanksAbove(priority(scratch[i]), scratch[i], coverPriority, cover))
+                scratch[n++] = scratch[i];
         kept = n;
         if (kept == 1)
             plan.owner = cover;
     }
+    // Best first: the search's winner is then the first that covers.
+    for (int32_t i = 1; i < kept; ++i) {
+        const int32_t t = scratch[i];
+        int32_t j = i;
+        for (; j > 0 && RanksAbove(priority(t), t, priority(scratch[j - 1]), scratch[j - 1]); --j)
+            scratch[j] = scratch[j - 1];
+        scratch[j] = t;
+    }
     plan.list = scratch;
     plan.count = kept;
-    plan.ascending = IsAscending(plan.list, plan.count);
     return plan;
 }
 

@@ -45,6 +45,8 @@ struct Avx2Lanes {
     static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
     static I OrI(I a, I b) { return _mm256_or_si256(a, b); }
     static I GtI(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    static I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool All(I m) { return _mm256_movemask_epi8(m) == -1; }
     template <int n>
     static I Srl(I a)
     {

@@ -54,12 +54,12 @@ ResampleBand ResampleBandAvx2(int32_t srcBits, int32_t dstBits);
 // How the pick can run over a block of pixel centres of one tile.
 struct TilePlan {
     int32_t owner = -1;            // >= 0: this triangle is picked at every centre
-    const int32_t* list = nullptr;  // otherwise: the candidates that can still be picked
-    int32_t count = 0;              // (owner -1 and count 0: none covers any centre)
-    bool ascending = false;         // the list's indices never decrease
+    const int32_t* list = nullptr;  // otherwise: the candidates that can still be picked,
+    int32_t count = 0;              // best ranked first (none: no centre is covered)
 };
 
-// Scratch room PlanTile needs; a bin with more candidates keeps them all.
+// Scratch room PlanTile needs; a bin with more candidates is not planned:
+// its plan is the bin itself, as it stands, and count is above this.
 inline constexpr int32_t kPlanCapacity = 96;
 
 // The plan for tile `tile` over the centres of columns x0 to x1 and rows y0
@@ -68,7 +68,9 @@ inline constexpr int32_t kPlanCapacity = 96;
 // search's start), or that rank below a triangle certainly covering every
 // centre are dropped; when one triangle is left and it covers every centre,
 // it owns the block. "Certainly" allows for the rounding of the float
-// expressions zub_pick evaluates, so the plan never changes a pick.
+// expressions zub_pick evaluates, so the plan never changes a pick. The
+// rest are ranked as zub_pick ranks them (higher priority, then lower
+// index), so that at each centre the first that covers it is the pick.
 TilePlan PlanTile(const ResampleJob& job, int32_t tile, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
                   int32_t* scratch);
 

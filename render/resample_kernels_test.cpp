@@ -138,12 +138,17 @@ std::vector<WarpCase> WarpCases()
     return cases;
 }
 
-// A source of random pixels with transparent ones; at 32 bits also
-// negative, infinite, NaN and above-one values, and -0.
+// A source of random pixels, opaque on the left half, with transparent
+// ones on the right; at 32 bits also negative, infinite, NaN and above-one
+// values, and -0.
 TestImage Source(int32_t width, int32_t height, int32_t bits)
 {
     TestImage image(width, height, bits);
     FillRandom(image, uint64_t(width) * 31 + uint64_t(bits));
+    const double one = bits == 8 ? 255.0 : bits == 16 ? 32768.0 : 1.0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width / 2; ++x)
+            image.Set(x, y, 0, one);
     if (bits == 32) {
         TestRandom r(5);
         const double odd[] = {-0.25, -0.0, 1.75, double(kInf), -double(kInf), double(kNaN), 1e-30};
@@ -248,11 +253,12 @@ TEST(ResampleKernels, TilePlansPickWhatTheSearchPicks)
     std::vector<WarpCase> cases = WarpCases();
     TestMesh coarse = GridMesh(4, 4, 40.0f, -5.0f, -5.0f);
     testing::WarpGently(coarse, 6.0, 0.3);
-    cases.insert(cases.begin(), {"coarse grid", coarse, {1.1, 0.2, 3.0, -0.15, 0.95, 8.0}, {0, 0, 150, 130}, 0, 0});
+    cases.insert(cases.begin(),
+                 {"coarse grid", coarse, {1.1, 0.2, 3.0, -0.15, 0.95, 8.0}, {0, 0, 150, 130}, 0, 0, 0, 0});
     cases.push_back({"random", RandomTriangles(80, 3, -20.0, 170.0), {}, {0, 0, 150, 130}, 0, 0, 0, 0,
                      kMovingPartsBehind});
     cases.push_back({"random, equal priorities", Shifted(RandomTriangles(60, 4, -10.0, 150.0), 1.0, 1.0), {},
-                     {0, 0, 150, 130}, 0, 0});
+                     {0, 0, 150, 130}, 0, 0, 0, 0});
     TestRandom r(17);
     for (const WarpCase& c : cases) {
         int owners = 0, blocks = 0;
@@ -300,8 +306,9 @@ TEST(ResampleKernels, TilePlansPickWhatTheSearchPicks)
             }
         // Plans must prove something where triangles are larger than tiles,
         // or the vector bands gain nothing.
-        if (&c == &cases[0])
+        if (&c == &cases[0]) {
             EXPECT_GT(owners, blocks / 5);
+        }
     }
 }
 

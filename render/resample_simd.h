@@ -15,8 +15,8 @@
 //   Div, Floor (as floorf, -0 and NaN included), Max and Min (the second
 //   operand when unordered, as the x86 instructions), ToInt (truncating),
 //   ToFloat, AddI, AndI, OrI, Srl<n>, Sll<n>, Byte<n> (byte n of each lane);
-// - masks: Ge, Gt, Eq (false when unordered), GtI, And, Or, Select and
-//   SelectI (mask ? b : a), AsF, AsI;
+// - masks: Ge, Gt, Eq (false when unordered), GtI, EqI, And, Or, Select and
+//   SelectI (mask ? b : a), AsF, AsI, All (every lane set);
 // - texels: Window<words> (a fast fetch where it applies, else false) and
 //   Gather<words> (the words of the four taps' texels, zero in lanes not
 //   valid);
@@ -46,12 +46,14 @@ struct VectorBand {
     // 8- and 16-bit texels read as finite values of 0 to 2.
     static constexpr bool kFiniteTexels = kWords < 4;
 
-    // A texel's words as read floats A, R, G, B.
+    // A texel's words as read floats A (unless not wanted), R, G, B.
+    template <bool WithAlpha = true>
     static void Decode(const I* w, F* c)
     {
         if constexpr (kWords == 1) {
             const F scale = V::Set(1.0f / 255.0f);
-            c[0] = V::Mul(V::ToFloat(V::template Byte<0>(w[0])), scale);
+            if constexpr (WithAlpha)
+                c[0] = V::Mul(V::ToFloat(V::template Byte<0>(w[0])), scale);
             c[1] = V::Mul(V::ToFloat(V::template Byte<1>(w[0])), scale);
             c[2] = V::Mul(V::ToFloat(V::template Byte<2>(w[0])), scale);
             c[3] = V::Mul(V::ToFloat(V::template Byte<3>(w[0])), scale);
@@ -181,14 +183,31 @@ struct VectorBand {
     // Second stage: the alpha-weighted taps, the division and the store.
     static void Finish(const Fetched& f, bool stream)
     {
+        if constexpr (kWords == 1) {
+            // Opaque 8-bit texels read as alpha 1 exactly (255 times the
+            // float nearest 1/255 rounds to 1), so each tap's alpha weight
+            // is its bilinear weight itself.
+            const I alpha = V::AndI(V::AndI(V::AndI(f.words[0][0], f.words[1][0]), V::AndI(f.words[2][0], f.words[3][0])),
+                                    V::SetI(0xff));
+            if (V::All(V::EqI(alpha, V::SetI(0xff)))) {
+                Resolve<true>(f, stream);
+                return;
+            }
+        }
+        Resolve<false>(f, stream);
+    }
+
+    template <bool Opaque>
+    static void Resolve(const Fetched& f, bool stream)
+    {
         F w[4];
         Weights(f.ax, f.ay, w);
         const F zero = V::Set(0.0f);
         F sa = zero, sr = zero, sg = zero, sb = zero;
         for (int k = 0; k < 4; ++k) {
             F t[4];
-            Decode(f.words[k], t);
-            const F a = V::Mul(w[k], t[0]);
+            Decode<!Opaque>(f.words[k], t);
+            const F a = Opaque ? w[k] : V::Mul(w[k], t[0]);
             const F r = V::Mul(t[1], a), g = V::Mul(t[2], a), b = V::Mul(t[3], a);
             if (k == 0 && kFiniteTexels) {
                 // +0 plus a product of weights and texels, none negative, is
@@ -205,49 +224,61 @@ struct VectorBand {
         Store(f.out, stream, V::Gt(sa, V::Set(1.0e-7f)), sa, V::Mul(sr, ia), V::Mul(sg, ia), V::Mul(sb, ia));
     }
 
-    // The products of the plan's candidates with this row's Y that the
-    // search forms (T[1] Y, T[4] Y, T[7] Y, T[10] Y): the same products,
-    // made once per triangle and row.
-    struct RowProducts {
-        float l1, l2, u, v;
+    // A candidate of the plan as the search uses it along one row, every
+    // value in every lane: its X coefficients and constants as stored, and
+    // its Y coefficients times this row's Y, the very products the search
+    // forms (made once per triangle and row).
+    struct Candidate {
+        F l1x, l1y, l1c, l2x, l2y, l2c, ux, uy, uc, vx, vy, vc;
     };
 
-    // zub_pick over the plan's candidates at the pixel centres X of a row,
-    // every lane at once: the rest position of the winner and whether there
-    // is one. A list in ascending order (as built) needs no tie test: a
-    // later candidate never has the lower index.
-    template <bool Ascending>
-    static F Pick(const ResampleJob& job, const TilePlan& plan, const RowProducts* rows, F X, F* ru, F* rv)
+    // Candidates a tile's vectors search; a tile whose plan keeps more is
+    // searched the reference way.
+    static constexpr int32_t kCandidates = 16;
+
+    static void Prepare(const ResampleJob& job, const TilePlan& plan, float Y, Candidate* cand)
     {
-        const F eps = V::Set(-ZUB_EPS), one = V::Set(1.0f);
-        I best = V::SetI(-1);
-        F bestP = V::Set(-3.0e38f);
-        *ru = *rv = V::Set(0.0f);
         for (int32_t c = 0; c < plan.count; ++c) {
             const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
-            const F l1 = V::Add(V::Add(V::Mul(V::Set(T[0]), X), V::Set(rows[c].l1)), V::Set(T[2]));
-            const F l2 = V::Add(V::Add(V::Mul(V::Set(T[3]), X), V::Set(rows[c].l2)), V::Set(T[5]));
-            const F l0 = V::Sub(V::Sub(one, l1), l2);
-            const F cov = V::And(V::And(V::Ge(l0, eps), V::Ge(l1, eps)), V::Ge(l2, eps));
-            const F p = V::Set(T[12]);
-            F take;
-            if constexpr (Ascending) {
-                take = V::And(cov, V::Gt(p, bestP));
-            } else {
-                const I t = V::SetI(plan.list[c]);
-                take = V::And(cov, V::Or(V::Gt(p, bestP), V::And(V::Eq(p, bestP), V::AsF(V::GtI(best, t)))));
-                best = V::SelectI(V::AsI(take), best, t);
-            }
-            bestP = V::Select(take, bestP, p);
-            *ru = V::Select(take, *ru, V::Add(V::Add(V::Mul(V::Set(T[6]), X), V::Set(rows[c].u)), V::Set(T[8])));
-            *rv = V::Select(take, *rv, V::Add(V::Add(V::Mul(V::Set(T[9]), X), V::Set(rows[c].v)), V::Set(T[11])));
+            cand[c] = {V::Set(T[0]), V::Set(T[1] * Y), V::Set(T[2]),  V::Set(T[3]), V::Set(T[4] * Y),  V::Set(T[5]),
+                       V::Set(T[6]), V::Set(T[7] * Y), V::Set(T[8]),  V::Set(T[9]), V::Set(T[10] * Y), V::Set(T[11])};
         }
-        return V::Gt(bestP, V::Set(-3.0e38f));
     }
 
-    // How many vectors later a fetched vector is finished.
+    // zub_pick over the plan's candidates at the pixel centres X of a row,
+    // every lane at once: the rest position of the winner, the first of the
+    // ranked list that covers the centre, and whether there is one. Taken
+    // from the last candidate to the first, each that covers a lane
+    // replaces what the later ones left there.
+    static F Pick(const Candidate* cand, int32_t count, F X, F* ru, F* rv)
+    {
+        const F eps = V::Set(-ZUB_EPS), one = V::Set(1.0f);
+        F covered = V::Set(0.0f);
+        for (int32_t c = count - 1; c >= 0; --c) {
+            const Candidate& k = cand[c];
+            const F l1 = V::Add(V::Add(V::Mul(k.l1x, X), k.l1y), k.l1c);
+            const F l2 = V::Add(V::Add(V::Mul(k.l2x, X), k.l2y), k.l2c);
+            const F l0 = V::Sub(V::Sub(one, l1), l2);
+            const F cov = V::And(V::And(V::Ge(l0, eps), V::Ge(l1, eps)), V::Ge(l2, eps));
+            const F u = V::Add(V::Add(V::Mul(k.ux, X), k.uy), k.uc);
+            const F v = V::Add(V::Add(V::Mul(k.vx, X), k.vy), k.vc);
+            if (c == count - 1) {
+                *ru = u;
+                *rv = v;
+                covered = cov;
+            } else {
+                *ru = V::Select(cov, *ru, u);
+                *rv = V::Select(cov, *rv, v);
+                covered = V::Or(covered, cov);
+            }
+        }
+        return covered;
+    }
+
+    // How many vectors later a fetched vector is finished, and the ring of
+    // vectors in between (a power of two above kLag).
     static constexpr int32_t kLag = 2;
-    static constexpr int32_t kStages = kLag + 1;
+    static constexpr int32_t kStages = 4;
 
     // The vectors of one tile (columns x0 to x0 + vectors * kLanes - 1 of
     // rows begin to end - 1), by the tile's plan. Each vector is fetched,
@@ -255,7 +286,7 @@ struct VectorBand {
     // processor overlaps the texel loads of the ones with the arithmetic of
     // the others.
     static void ShadeTile(const ResampleJob& job, const TilePlan& plan, int32_t x0, int32_t vectors, int32_t begin,
-                          int32_t end, RowProducts* rows, bool stream)
+                          int32_t end, Candidate* cand, bool stream)
     {
         const F half = V::Set(0.5f);
         F X[kTileVectors];
@@ -279,27 +310,23 @@ struct VectorBand {
                 for (int32_t v = 0; v < vectors; ++v, ++fetched) {
                     const F ru = V::Add(V::Add(V::Mul(b6, X[v]), b7y), b8);
                     const F rv = V::Add(V::Add(V::Mul(b9, X[v]), b10y), b11);
-                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched % kStages]);
+                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
                     if (fetched >= kLag)
-                        Finish(stage[(fetched - kLag) % kStages], stream);
+                        Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
                 }
                 continue;
             }
-            for (int32_t c = 0; c < plan.count; ++c) {
-                const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
-                rows[c] = {T[1] * Y, T[4] * Y, T[7] * Y, T[10] * Y};
-            }
+            Prepare(job, plan, Y, cand);
             for (int32_t v = 0; v < vectors; ++v, ++fetched) {
-                F ru, rv;
-                const F covered = plan.ascending ? Pick<true>(job, plan, rows, X[v], &ru, &rv)
-                                                 : Pick<false>(job, plan, rows, X[v], &ru, &rv);
-                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched % kStages]);
+                F ru = V::Set(0.0f), rv = ru;
+                const F covered = Pick(cand, plan.count, X[v], &ru, &rv);
+                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
                 if (fetched >= kLag)
-                    Finish(stage[(fetched - kLag) % kStages], stream);
+                    Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
             }
         }
         for (int32_t k = fetched > kLag ? fetched - kLag : 0; k < fetched; ++k)
-            Finish(stage[k % kStages], stream);
+            Finish(stage[k & (kStages - 1)], stream);
     }
 
     static void Band(const ResampleJob& job, int32_t band)
@@ -308,7 +335,7 @@ struct VectorBand {
         BandRows(job, band, &begin, &end, &drawn);
         const int32_t* tileStart = job.binStart + int64_t(band) * job.tilesX;
         int32_t scratch[kPlanCapacity];
-        RowProducts rows[kPlanCapacity];
+        Candidate cand[kCandidates];
         // Every vector of a destination whose rows start 16-byte aligned
         // starts aligned: its pixels go straight to memory, not through the
         // caches, since the band will not read them again.
@@ -320,10 +347,10 @@ struct VectorBand {
             if (vectors > 0) {
                 const TilePlan plan = PlanTile(job, int32_t(int64_t(band) * job.tilesX + x0 / ZUB_TILE), x0,
                                                x0 + vectors * kLanes - 1, begin, begin + drawn - 1, scratch);
-                // A bin too long to plan keeps its full list, longer than
-                // the room for its row products.
-                if (plan.count <= kPlanCapacity) {
-                    ShadeTile(job, plan, x0, vectors, begin, begin + drawn, rows, stream);
+                // A bin too long to plan or a plan too long to prepare is
+                // searched the reference way.
+                if (plan.count <= kCandidates) {
+                    ShadeTile(job, plan, x0, vectors, begin, begin + drawn, cand, stream);
                     xTail = x0 + vectors * kLanes;
                 }
             }

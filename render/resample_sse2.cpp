@@ -38,6 +38,8 @@ struct Sse2Lanes {
     static I AndI(I a, I b) { return _mm_and_si128(a, b); }
     static I OrI(I a, I b) { return _mm_or_si128(a, b); }
     static I GtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static bool All(I m) { return _mm_movemask_epi8(m) == 0xffff; }
     template <int n>
     static I Srl(I a)
     {
