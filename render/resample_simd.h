@@ -136,7 +136,7 @@ struct VectorBand {
     // finite, and then every tap lies outside the source, so nothing of the
     // pixel is kept), and a finite weight times zero adds +0. Only where
     // texels can be infinite or NaN must a zero weight also skip its tap.
-    static void Fetch(const ResampleJob& job, F ru, F rv, F covered, DC* out, Fetched* f)
+    static void Fetch(const ResampleJob& job, F ru, F rv, F covered, bool lead, DC* out, Fetched* f)
     {
         F fu = V::Floor(ru), fv = V::Floor(rv);
         f->ax = V::Sub(ru, fu);
@@ -147,15 +147,17 @@ struct VectorBand {
         const I x0 = V::ToInt(fu), y0 = V::ToInt(fv);
         const I c = V::AsI(covered);
         // The texels two tiles to the right, which the band reaches after
-        // this tile's rows, are read into the cache meanwhile.
+        // this tile's rows, are read into the cache meanwhile (once a row:
+        // the first vector's reach the second's).
         const int32_t xf = V::First(x0), yf = V::First(y0);
-        if (xf >= 0 && xf < job.srcWidth && yf >= 0 && yf < job.srcHeight - 1) {
-            const unsigned char* p = job.src + int64_t(yf) * job.srcRowBytes + int64_t(xf) * kTexelBytes;
-            const int64_t ahead = 2 * ZUB_TILE * kTexelBytes;
-            if (xf + 2 * ZUB_TILE < job.srcWidth) {
-                _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(p + job.srcRowBytes + ahead), _MM_HINT_T0);
-            }
+        if (lead && xf >= 0 && xf < job.srcWidth && yf >= 0 && yf < job.srcHeight - 1) {
+            const char* p = reinterpret_cast<const char*>(job.src + int64_t(yf) * job.srcRowBytes +
+                                                          int64_t(xf + 2 * ZUB_TILE) * kTexelBytes);
+            if (xf + 3 * ZUB_TILE <= job.srcWidth)
+                for (int64_t b = 0; b < ZUB_TILE * kTexelBytes; b += 64) {
+                    _mm_prefetch(p + b, _MM_HINT_T0);
+                    _mm_prefetch(p + job.srcRowBytes + b, _MM_HINT_T0);
+                }
         }
         if constexpr (kWords == 1) {
             if (V::Window(job, x0, y0, c, f->words))
@@ -224,24 +226,44 @@ struct VectorBand {
         Store(f.out, stream, V::Gt(sa, V::Set(1.0e-7f)), sa, V::Mul(sr, ia), V::Mul(sg, ia), V::Mul(sb, ia));
     }
 
-    // A candidate of the plan as the search uses it along one row, every
-    // value in every lane: its X coefficients and constants as stored, and
-    // its Y coefficients times this row's Y, the very products the search
-    // forms (made once per triangle and row).
+    // A candidate of the plan as the search uses it, every value in every
+    // lane: its X coefficients and constants as stored, and its Y
+    // coefficients times the row's Y, the very products the search forms
+    // (made once per triangle and row).
     struct Candidate {
-        F l1x, l1y, l1c, l2x, l2y, l2c, ux, uy, uc, vx, vy, vc;
+        F l1x, l1c, l2x, l2c, ux, uc, vx, vc;  // for the tile
+        F l1y, l2y, uy, vy;                    // for the row
     };
 
     // Candidates a tile's vectors search; a tile whose plan keeps more is
     // searched the reference way.
     static constexpr int32_t kCandidates = 16;
 
-    static void Prepare(const ResampleJob& job, const TilePlan& plan, float Y, Candidate* cand)
+    static void PrepareTile(const ResampleJob& job, const TilePlan& plan, Candidate* cand)
     {
         for (int32_t c = 0; c < plan.count; ++c) {
             const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
-            cand[c] = {V::Set(T[0]), V::Set(T[1] * Y), V::Set(T[2]),  V::Set(T[3]), V::Set(T[4] * Y),  V::Set(T[5]),
-                       V::Set(T[6]), V::Set(T[7] * Y), V::Set(T[8]),  V::Set(T[9]), V::Set(T[10] * Y), V::Set(T[11])};
+            Candidate& k = cand[c];
+            k.l1x = V::Set(T[0]);
+            k.l1c = V::Set(T[2]);
+            k.l2x = V::Set(T[3]);
+            k.l2c = V::Set(T[5]);
+            k.ux = V::Set(T[6]);
+            k.uc = V::Set(T[8]);
+            k.vx = V::Set(T[9]);
+            k.vc = V::Set(T[11]);
+        }
+    }
+
+    static void PrepareRow(const ResampleJob& job, const TilePlan& plan, float Y, Candidate* cand)
+    {
+        for (int32_t c = 0; c < plan.count; ++c) {
+            const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
+            Candidate& k = cand[c];
+            k.l1y = V::Set(T[1] * Y);
+            k.l2y = V::Set(T[4] * Y);
+            k.uy = V::Set(T[7] * Y);
+            k.vy = V::Set(T[10] * Y);
         }
     }
 
@@ -253,24 +275,21 @@ struct VectorBand {
     static F Pick(const Candidate* cand, int32_t count, F X, F* ru, F* rv)
     {
         const F eps = V::Set(-ZUB_EPS), one = V::Set(1.0f);
-        F covered = V::Set(0.0f);
-        for (int32_t c = count - 1; c >= 0; --c) {
-            const Candidate& k = cand[c];
+        auto test = [&](const Candidate& k, F* u, F* v) {
             const F l1 = V::Add(V::Add(V::Mul(k.l1x, X), k.l1y), k.l1c);
             const F l2 = V::Add(V::Add(V::Mul(k.l2x, X), k.l2y), k.l2c);
             const F l0 = V::Sub(V::Sub(one, l1), l2);
-            const F cov = V::And(V::And(V::Ge(l0, eps), V::Ge(l1, eps)), V::Ge(l2, eps));
-            const F u = V::Add(V::Add(V::Mul(k.ux, X), k.uy), k.uc);
-            const F v = V::Add(V::Add(V::Mul(k.vx, X), k.vy), k.vc);
-            if (c == count - 1) {
-                *ru = u;
-                *rv = v;
-                covered = cov;
-            } else {
-                *ru = V::Select(cov, *ru, u);
-                *rv = V::Select(cov, *rv, v);
-                covered = V::Or(covered, cov);
-            }
+            *u = V::Add(V::Add(V::Mul(k.ux, X), k.uy), k.uc);
+            *v = V::Add(V::Add(V::Mul(k.vx, X), k.vy), k.vc);
+            return V::And(V::And(V::Ge(l0, eps), V::Ge(l1, eps)), V::Ge(l2, eps));
+        };
+        F covered = test(cand[count - 1], ru, rv);
+        for (int32_t c = count - 2; c >= 0; --c) {
+            F u, v;
+            const F cov = test(cand[c], &u, &v);
+            *ru = V::Select(cov, *ru, u);
+            *rv = V::Select(cov, *rv, v);
+            covered = V::Or(covered, cov);
         }
         return covered;
     }
@@ -298,6 +317,8 @@ struct VectorBand {
             return;
         }
         const F every = V::Eq(half, half);
+        if (plan.owner < 0)
+            PrepareTile(job, plan, cand);
         Fetched stage[kStages];
         int32_t fetched = 0;
         for (int32_t y = begin; y < end; ++y) {
@@ -310,17 +331,17 @@ struct VectorBand {
                 for (int32_t v = 0; v < vectors; ++v, ++fetched) {
                     const F ru = V::Add(V::Add(V::Mul(b6, X[v]), b7y), b8);
                     const F rv = V::Add(V::Add(V::Mul(b9, X[v]), b10y), b11);
-                    Fetch(job, ru, rv, every, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
+                    Fetch(job, ru, rv, every, v == 0, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
                     if (fetched >= kLag)
                         Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
                 }
                 continue;
             }
-            Prepare(job, plan, Y, cand);
+            PrepareRow(job, plan, Y, cand);
             for (int32_t v = 0; v < vectors; ++v, ++fetched) {
                 F ru = V::Set(0.0f), rv = ru;
                 const F covered = Pick(cand, plan.count, X[v], &ru, &rv);
-                Fetch(job, ru, rv, covered, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
+                Fetch(job, ru, rv, covered, v == 0, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
                 if (fetched >= kLag)
                     Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
             }
