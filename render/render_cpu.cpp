@@ -94,33 +94,32 @@ enum class Coverage { None, Some, All };
 // for l2, then l0 = (1 - l1) - l2 (two more) stray from their exact values
 // by less than 3.01 u S1, 3.01 u S2 and 5.1 u (1 + S1 + S2), with u = 2^-24
 // and S the sum of the terms' magnitudes. Centres are exact floats (below
-// 2^22), so the exact l at the block's four corner centres bounds l over
-// the whole block; 8 u (1 + S1 + S2) covers the float error with room for
-// the double arithmetic here.
+// 2^22), so the exact l at the block's corner centres bounds l over the
+// whole block; 8 u (1 + S1 + S2) covers the float error with room for the
+// double arithmetic here.
 Coverage CoverageOver(const float* T, const double X[2], const double Y[2])
 {
-    const double s1 = std::fabs(double(T[0])) * X[1] + std::fabs(double(T[1])) * Y[1] + std::fabs(double(T[2]));
-    const double s2 = std::fabs(double(T[3])) * X[1] + std::fabs(double(T[4])) * Y[1] + std::fabs(double(T[5]));
+    const double a1 = T[0], b1 = T[1], c1 = T[2], a2 = T[3], b2 = T[4], c2 = T[5];
+    const double s1 = std::fabs(a1) * X[1] + std::fabs(b1) * Y[1] + std::fabs(c1);
+    const double s2 = std::fabs(a2) * X[1] + std::fabs(b2) * Y[1] + std::fabs(c2);
     if (!(s1 + s2 < 1e30))  // not finite, or float products could overflow
         return Coverage::Some;
     const double margin = 8.0 * 0x1p-24 * (1.0 + s1 + s2);
     const double eps = double(ZUB_EPS);
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (int corner = 0; corner < 4; ++corner) {
-        const double x = X[corner & 1], y = Y[corner >> 1];
-        const double l1 = double(T[0]) * x + double(T[1]) * y + double(T[2]);
-        const double l2 = double(T[3]) * x + double(T[4]) * y + double(T[5]);
-        const double l[3] = {1.0 - l1 - l2, l1, l2};
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], l[i]);
-            hi[i] = std::max(hi[i], l[i]);
-        }
-    }
-    for (int i = 0; i < 3; ++i)
-        if (hi[i] <= -eps - margin)
+    // a x + b y + c over the block is least and greatest at its corners.
+    struct Range {
+        double lo, hi;
+    };
+    auto range = [&](double a, double b, double c) {
+        const double ax0 = a * X[0], ax1 = a * X[1], by0 = b * Y[0], by1 = b * Y[1];
+        return Range{c + std::min(ax0, ax1) + std::min(by0, by1), c + std::max(ax0, ax1) + std::max(by0, by1)};
+    };
+    const Range l[3] = {range(-a1 - a2, -b1 - b2, 1.0 - c1 - c2), range(a1, b1, c1), range(a2, b2, c2)};
+    for (const Range& r : l)
+        if (r.hi <= -eps - margin)
             return Coverage::None;
-    for (int i = 0; i < 3; ++i)
-        if (!(lo[i] >= -eps + margin))
+    for (const Range& r : l)
+        if (!(r.lo >= -eps + margin))
             return Coverage::Some;
     return Coverage::All;
 }
