@@ -220,6 +220,13 @@ struct Avx2Lanes {
 
     // One vector to memory; streamed past the caches when asked, which
     // the band does only where every vector starts 16-byte aligned.
+    // `bytes` (a multiple of 32) of zeros.
+    static void Clear(void* out, int bytes, bool stream)
+    {
+        for (int b = 0; b < bytes; b += 32)
+            Put(static_cast<char*>(out) + b, _mm256_setzero_si256(), stream);
+    }
+
     static void Fence() { _mm_sfence(); }
 
     static void Put(void* out, I v, bool stream)

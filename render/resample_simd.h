@@ -22,8 +22,8 @@
 //   valid);
 // - stores: PackBytes (four vectors of int32 to the bytes of pixels,
 //   saturating), Interleave2 and Transpose4 (two or four vectors of lanes
-//   into memory order), Put (one vector to memory, streamed or not) and
-//   Fence (after streamed stores).
+//   into memory order), Put (one vector to memory, streamed or not), Clear
+//   (zero bytes, streamed or not) and Fence (after streamed stores).
 // Private to each including file, like resample_band.h.
 #pragma once
 
@@ -185,15 +185,24 @@ struct VectorBand {
     // Second stage: the alpha-weighted taps, the division and the store.
     static void Finish(const Fetched& f, bool stream)
     {
-        if constexpr (kWords == 1) {
-            // Opaque 8-bit texels read as alpha 1 exactly (255 times the
-            // float nearest 1/255 rounds to 1), so each tap's alpha weight
-            // is its bilinear weight itself.
-            const I alpha = V::AndI(V::AndI(V::AndI(f.words[0][0], f.words[1][0]), V::AndI(f.words[2][0], f.words[3][0])),
-                                    V::SetI(0xff));
-            if (V::All(V::EqI(alpha, V::SetI(0xff)))) {
-                Resolve<true>(f, stream);
+        if constexpr (kFiniteTexels) {
+            // Where every tap of every lane has alpha 0, every alpha weight
+            // is 0 (or NaN where nothing is kept anyway): the alpha sum
+            // stays at or below 1e-7 and every pixel comes out as zeros.
+            const I alphaMask = V::SetI(kWords == 1 ? 0xff : 0xffff);
+            const I w0 = f.words[0][0], w1 = f.words[1][0], w2 = f.words[2][0], w3 = f.words[3][0];
+            if (V::All(V::EqI(V::AndI(V::OrI(V::OrI(w0, w1), V::OrI(w2, w3)), alphaMask), V::SetI(0)))) {
+                V::Clear(f.out, kLanes * 4 * int(sizeof(DC)), stream);
                 return;
+            }
+            if constexpr (kWords == 1) {
+                // Opaque 8-bit texels read as alpha 1 exactly (255 times the
+                // float nearest 1/255 rounds to 1), so each tap's alpha
+                // weight is its bilinear weight itself.
+                if (V::All(V::EqI(V::AndI(V::AndI(V::AndI(w0, w1), V::AndI(w2, w3)), alphaMask), alphaMask))) {
+                    Resolve<true>(f, stream);
+                    return;
+                }
             }
         }
         Resolve<false>(f, stream);

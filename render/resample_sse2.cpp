@@ -152,6 +152,13 @@ struct Sse2Lanes {
         }
     }
 
+    // `bytes` (a multiple of 16) of zeros.
+    static void Clear(void* out, int bytes, bool stream)
+    {
+        for (int b = 0; b < bytes; b += 16)
+            Put(static_cast<char*>(out) + b, _mm_setzero_si128(), stream);
+    }
+
     static void Fence() { _mm_sfence(); }
 
     static void Put(void* out, I v, bool stream)
