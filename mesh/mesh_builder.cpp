@@ -615,10 +615,17 @@ int32_t GenerateMesh(const OutlineSet& outlines, const MeshSettings& settings, B
         break;
     }
 
+    // The mesh is kept in floats: an outline beyond their range would give
+    // infinite vertices, and a triangle with one can still pass the
+    // orientation test below.
+    constexpr double kFloatRange = std::numeric_limits<float>::max();
     mesh.vertices.resize(result.points.size() * 2);
     for (size_t i = 0; i < result.points.size(); ++i) {
-        mesh.vertices[2 * i] = float(result.points[i].x);
-        mesh.vertices[2 * i + 1] = float(result.points[i].y);
+        const Vec2 p = result.points[i];
+        if (!(std::fabs(p.x) <= kFloatRange && std::fabs(p.y) <= kFloatRange))
+            return kMeshFailed;
+        mesh.vertices[2 * i] = float(p.x);
+        mesh.vertices[2 * i + 1] = float(p.y);
     }
     mesh.triangles = result.triangles;
     for (size_t t = 0; t < mesh.triangles.size(); t += 3) {

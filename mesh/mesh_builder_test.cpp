@@ -300,6 +300,19 @@ TEST(GenerateMeshTest, OutlineWhoseLengthsOverflowReadsAsCannotTriangulate)
     EXPECT_TRUE(mesh.vertices.empty() && mesh.triangles.empty());
 }
 
+TEST(GenerateMeshTest, OutlineBeyondFloatRangeReadsAsCannotTriangulate)
+{
+    // Two triangles in doubles, but their far corners have no float: the
+    // mesh used to come back with infinite vertices.
+    const Ring ring = {{0.0126, 0.768}, {0.0048, 0}, {0, 1e40}, {1e40, 1e40}};
+    ASSERT_TRUE(CheckOutlines({ring}));
+    BuiltMesh mesh;
+    std::string message;
+    EXPECT_FALSE(BuildMeshFromOutlines({ring}, Target(2), mesh, &message));
+    EXPECT_EQ(message, "The outline could not be triangulated: move its points apart a little.");
+    EXPECT_TRUE(mesh.vertices.empty() && mesh.triangles.empty());
+}
+
 TEST(GenerateMeshTest, OutlineWithExactlyTheMaximumOfPointsFinishes)
 {
     // Every spacing leaves the estimate above the maximum; the spacing stops
