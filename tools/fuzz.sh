@@ -55,7 +55,7 @@ status=0
 for name in "${names[@]}"; do
   dir=$long/$name
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log.txt" | tail -1 | awk '{print $2}')
-  last=$(grep -E '^#[0-9]+ ' "$dir/log.txt" | tail -1)
+  last=$(grep -E '^#[0-9]+[[:space:]]' "$dir/log.txt" | tail -1)
   [ -n "$runs" ] || runs=$(echo "$last" | sed -E 's/^#([0-9]+).*/\1/')
   cov=$(echo "$last" | grep -o 'cov: [0-9]*' | awk '{print $2}')
   ft=$(echo "$last" | grep -o 'ft: [0-9]*' | awk '{print $2}')
