@@ -8,7 +8,7 @@ packages=(
   cmake make g++ gcc git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine wine64
-  xvfb
+  xvfb x11-apps imagemagick xdotool
   pocl-opencl-icd ocl-icd-opencl-dev opencl-c-headers clinfo
   libstb-dev fonts-inter python3-fonttools python3-pefile
   clang libclang-rt-14-dev

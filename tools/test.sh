@@ -16,9 +16,35 @@ for preset in linux-asan win64 fuzz linux-tsan; do
   build "$preset" || { echo "build $preset failed"; exit 1; }
 done
 
+# One X display for every Wine process (the editor window's test draws on
+# it): a free display number, started before the Wine server, stopped by PID.
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      display=":$n"
+      break
+    fi
+  fi
+done
+[ -n "$display" ] || { echo "could not start Xvfb"; exit 1; }
+export DISPLAY=$display
+
 prefix=build/win64/wineprefix
+stop() {
+  tools/wine-run.sh "$prefix" --stop-server
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap stop EXIT
 tools/wine-run.sh "$prefix" --start-server
-trap 'tools/wine-run.sh "$prefix" --stop-server' EXIT
 
 declare -A result
 for preset in linux-asan win64 fuzz linux-tsan; do
