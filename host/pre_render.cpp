@@ -178,9 +178,11 @@ bool Simulate(const PF_InData* in_data, const LayerContext& context, const Layer
     LayerContext shifted = context;
     const A_u_long scale = context.compTime.scale;
     const bool delayed = settings.reactionDelay > 0.0 && scale != 0;
+    // In doubles: a delay can hold more time units than 64 bits, and any
+    // difference that a double would round lies far outside 32 bits.
     if (delayed)
-        shifted.compTime.value = SaturateToInt32(double(int64_t(context.compTime.value) -
-                                                        RoundToInt64(settings.reactionDelay * double(scale))));
+        shifted.compTime.value = SaturateToInt32(double(context.compTime.value) -
+                                                 std::round(settings.reactionDelay * double(scale)));
 
     const bool sampled =
         settings.loop

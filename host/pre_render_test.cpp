@@ -305,6 +305,22 @@ TEST(PreRender, AReactionDelaySamplesEarlierAndShiftsTheWaves)
     EXPECT_NE(e.Record()->pose.vertices, unshifted.vertices);
 }
 
+TEST(PreRender, AReactionDelayBeyondEveryHostTimeStaysDefined)
+{
+    // 100 frames of a 2e9 s frame at a time scale of 2e9 are more time units
+    // than 64 bits hold; a frame before 0 then cannot be lowered by them.
+    SwingEffect e;
+    e.host.comp.frameDuration = {2000000000, 1};
+    e.host.in_data.time_scale = 2000000000u;
+    e.host.in_data.current_time = -30;
+    e.Checkbox(kParamUseGlobalControls) = 1;
+    e.Slider(kParamGlobalRank) = 1;
+    e.Slider(kParamGlobalMirror + kRowReactionDelay) = 100;
+    ASSERT_EQ(e.Pre(), PF_Err_NONE);
+    EXPECT_EQ(e.Record()->mode, kFrameRigged);
+    EXPECT_TRUE(e.Simulated());
+}
+
 // ---- the frame key ----
 
 TEST(PreRender, TheFrameKeyFollowsEveryInput)
