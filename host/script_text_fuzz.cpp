@@ -6,12 +6,14 @@
 // surrogates included); CommentSafeName gives at most 60 printable bytes;
 // Utf16ToUtf8 reads no unit past the readable ones and writes UTF-8 that
 // reads back as the units it took; and a name reaches every expression and
-// script only as its JsQuote literal or its CommentSafeName, so no name can
-// change what the text does.
+// script (the Global Controls link's and the root nulls') only as its
+// JsQuote literal or its CommentSafeName, so no name can change what the text
+// does.
 //
 // Input: uint16 UTF-16 limit, uint8 row, int32 composition id, then the text
 // (also read as little-endian UTF-16 units).
 #include "common/global_link.h"
+#include "host/root_nulls.h"
 
 #include "common/fuzz_input.h"
 
@@ -184,17 +186,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto as = [&](const std::string& text) { return Substitute(text, forms); };
     FuzzRequire(zub::PlaceExpression(name) == as(zub::PlaceExpression(placeholder)), "the place expression");
     FuzzRequire(zub::LinkExpression(name, row) == as(zub::LinkExpression(placeholder, row)), "the link expression");
-    // The scripts are long: one of the two for each input.
+    FuzzRequire(zub::RootNullExpression(row, name) == as(zub::RootNullExpression(row, placeholder)),
+                "the root null expression");
+    FuzzRequire(zub::MotionLinkExpression({"Root Null", name}) ==
+                    as(zub::MotionLinkExpression({"Root Null", placeholder})),
+                "the Motion Link expression");
+    // The scripts are long: one of the three for each input.
     std::string script;
-    if (row % 2) {
+    if (row % 3 == 0) {
         script = zub::LinkLayersScript(compItemId, name);
         FuzzRequire(script == as(zub::LinkLayersScript(compItemId, placeholder)), "the Link Layers script");
-    } else {
+    } else if (row % 3 == 1) {
         const std::vector<zub::GlobalInitialValue> initial = {{name, 1.5}, {"Mode", 2.0}};
         const std::vector<zub::GlobalInitialValue> initialPlaceholder = {{placeholder, 1.5}, {"Mode", 2.0}};
-        script = zub::GlobalControlsScript(compItemId, name, initial, row % 4 == 0);
-        FuzzRequire(script == as(zub::GlobalControlsScript(compItemId, placeholder, initialPlaceholder, row % 4 == 0)),
+        script = zub::GlobalControlsScript(compItemId, name, initial, row % 2 == 0);
+        FuzzRequire(script == as(zub::GlobalControlsScript(compItemId, placeholder, initialPlaceholder, row % 2 == 0)),
                     "the Global Controls script");
+    } else {
+        // The layer's own name, a null to make and a linked null all from outside.
+        auto rootNulls = [&](const std::string& text) {
+            return zub::RootNullsScript(compItemId, row + 1, compItemId ^ 0x5A5A, text, row % 2 == 0,
+                                        {{text, 12.5, -3.25}, {"Root Null 2", 0.0, 0.0}}, {"Root Null 3", text});
+        };
+        script = rootNulls(name);
+        FuzzRequire(script == as(rootNulls(placeholder)), "the root nulls script");
     }
     for (char c : script)
         FuzzRequire(uint8_t(c) < 0x80, "scripts are pure ASCII");
