@@ -16,7 +16,6 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kPeriod = 2.6;             // seconds of one Slide or Shake cycle
 constexpr double kHistorySeconds = 2.0;
-constexpr double kEaseSeconds = 0.45;
 constexpr double kTurnRadius = 6.0;         // UI pixels around the pivot that move instead
 constexpr double kAtOrigin = 1e-12;
 constexpr double kSameTime = 1e-9;

@@ -23,6 +23,7 @@ constexpr double kSlack = 1e-9;
 constexpr double kResetAhead = 2.0;       // seconds the clock may run ahead of the simulation
 constexpr double kLongestTick = 0.25;
 constexpr double kRestSeconds = 0.6;
+constexpr double kEaseSeconds = 0.45;     // a released layer drag eases back to rest
 constexpr double kRestBoxMin = 0.4;       // layer pixels
 constexpr double kRestBoxWindow = 0.5;    // window pixels
 constexpr double kWaveEpsilon = 1e-9;
@@ -294,7 +295,7 @@ void Editor::Tick(double dt)
     previewClock += dt;
     if (FollowsDrag(testMotion)) {
         if (easingBack) {
-            const double e = std::clamp((previewClock - easeStart) / 0.45, 0.0, 1.0);
+            const double e = std::clamp((previewClock - easeStart) / kEaseSeconds, 0.0, 1.0);
             const double s = e * e * (3.0 - 2.0 * e);
             if (s >= 1.0) {
                 easingBack = false;
