@@ -2,6 +2,9 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +43,23 @@ bool WriteCanvasPng(const Canvas& canvas, const std::string& path)
         rgba[4 * k + 3] = uint8_t(a);
     }
     return stbi_write_png(path.c_str(), canvas.width, canvas.height, 4, rgba.data(), canvas.width * 4) != 0;
+}
+
+bool ReadCanvasPng(const std::string& path, Canvas& canvas)
+{
+    int width = 0, height = 0, channels = 0;
+    uint8_t* rgba = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    if (!rgba)
+        return false;
+    canvas.Resize(width, height);
+    for (size_t k = 0; k < size_t(width) * size_t(height); ++k) {
+        const uint32_t a = rgba[4 * k + 3];
+        auto premultiplied = [a](uint32_t c) { return (c * a + 127) / 255; };
+        canvas.pixels[k] = a << 24 | premultiplied(rgba[4 * k]) << 16 | premultiplied(rgba[4 * k + 1]) << 8 |
+                           premultiplied(rgba[4 * k + 2]);
+    }
+    stbi_image_free(rgba);
+    return true;
 }
 
 void DumpCanvasPng(const Canvas& canvas, const std::string& name)

@@ -23,6 +23,10 @@ uint32_t CoverageAlpha(double coverage);
 // the file could not be written.
 bool WriteCanvasPng(const Canvas& canvas, const std::string& path);
 
+// Reads an 8-bit PNG into a canvas of its size (premultiplied). False when
+// the file cannot be read.
+bool ReadCanvasPng(const std::string& path, Canvas& canvas);
+
 // On request only: writes <name>.png into the folder that ZUB_PNG_DIR
 // names, when it is set, so that a person can look at the drawing.
 void DumpCanvasPng(const Canvas& canvas, const std::string& name);

@@ -466,6 +466,10 @@ void SetLogicalProcessorCountForTests(int32_t count);
 // processors); fewer than two give the one band of all rows.
 std::vector<std::pair<int32_t, int32_t>> RowBands(int32_t top, int32_t bottom);
 
+// The buttons that float over the view as pills: Auto Trace, Close Chain,
+// Smooth, Reset and Join Tips (editor_widgets.cpp).
+bool IsViewButton(int32_t id);
+
 // The icon kind of a button (0: none).
 int32_t IconForCommand(int32_t id, bool active);
 

@@ -433,15 +433,15 @@ const Session kSessions[] = {
          d.Do([](Editor& e) { e.AddPin(270, 210, false); });
          d.Do([](Editor& e) { e.JoinToTip(2, 2); });
          d.Do([](Editor& e) { e.UpdateLive(); });
-         d.Advance(0.2);
+         d.Advance(0.2, 0.05);
          d.Do([](Editor& e) { e.SetChainVisible(0, false); });
          d.Do([](Editor& e) { e.SelectChain(2); });
          d.Do([](Editor& e) { e.DeleteChain(1); });
-         d.Advance(0.1);
+         d.Advance(0.1, 0.05);
          d.Do([](Editor& e) { e.Undo(); });
          d.Do([](Editor& e) { e.Redo(); });
          d.Do([](Editor& e) { e.ToggleJoinTips(0); });
-         d.Advance(0.1);
+         d.Advance(0.1, 0.05);
      }},
     {"mesh tools",
      [](EditorDriver& d) {
@@ -476,26 +476,27 @@ const Session kSessions[] = {
          d.Do([](Editor& e) { e.SetMeshVisible(0, true); });
          d.Do([](Editor& e) { e.SetPaintWeights(false); });
          d.Do([](Editor& e) { e.UpdateLive(); });
-         d.Advance(0.1);
+         d.Advance(0.1, 0.05);
          d.Do([](Editor& e) { e.SetPaintWeights(true); });
          d.Do([](Editor& e) { e.ResetWeights(); });
      }},
     {"live preview",
      [](EditorDriver& d) {
-         d.Advance(0.3);
+         d.Do([](Editor& e) { e.ZoomAt(600, 400, 0.5); });
+         d.Advance(0.3, 0.05);
          d.Do([](Editor& e) { e.DragLayer(600, 400, false); });
          for (int i = 1; i <= 6; ++i) {
              d.Do([i](Editor& e) { e.TurnLayer(600 + 9 * i, 400 - 4 * i); });
-             d.Advance(0.02);
+             d.Advance(0.02, 0.02);
          }
          d.Do([](Editor& e) { e.dragKind = kDragNone; });
          d.Do([](Editor& e) { e.PutLayerBack(); });
-         d.Advance(0.5);
+         d.Advance(0.5, 0.05);
          d.Do([](Editor& e) { e.SetTestMotion(true, kMotionShake); });
-         d.Advance(0.6);
+         d.Advance(0.6, 0.05);
          d.Do([](Editor& e) { e.ApplyPreset(2); });
          d.Do([](Editor& e) { e.SetTestMotion(true, kMotionWind); });
-         d.Advance(0.3);
+         d.Advance(0.3, 0.05);
          d.Do([](Editor& e) { e.PickLiveChain(600, 300); });
          d.Do([](Editor& e) { e.SetTestMotion(false, -1); });
          d.Advance(1.2, 0.05);  // comes to rest
@@ -511,7 +512,7 @@ const Session kSessions[] = {
          d.Type("2.5");
          d.Do([](Editor& e) { e.CommitTypedValue(); });
          d.Do([](Editor& e) { e.SetStatus("A message", 0.2); });
-         d.Advance(0.3);
+         d.Advance(0.3, 0.05);
          auto& host = dynamic_cast<HeadlessHost&>(d);
          host.ResizeWindow(1100, 700);
          host.ResizeWindow(1280, 800);
@@ -520,10 +521,11 @@ const Session kSessions[] = {
 
 TEST(EditorPaint, InvariantsOverScriptedSessions)
 {
-    for (const Session& s : kSessions) {
-        EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, s.name), "") << s.name;
+    for (const Session& s : kSessions)
+        EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, s.name, 1.0, 960, 640), "") << s.name;
+    // Twice the UI scale in a full-size window.
+    for (const Session& s : {kSessions[1], kSessions[3]})
         EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, std::string(s.name) + "_s2", 2.0), "") << s.name;
-    }
 }
 
 } // namespace

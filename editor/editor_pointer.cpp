@@ -35,11 +35,6 @@ constexpr double kSnapStep = std::numbers::pi / 12.0;  // 15 degrees
 const char* const kNoMeshText = "There is no mesh: the layer has no visible pixels on this frame.";
 const char* const kOffMeshText = "Pins go on the layer's visible pixels (inside the mesh).";
 
-bool IsViewButton(int32_t id)
-{
-    return id == kCmdAutoTrace || id == kCmdCloseChain || id == kCmdSmooth || id == kCmdReset || id == kCmdJoinTips;
-}
-
 bool ValidPin(const Editor& e, PinRef p)
 {
     return p.chain >= 0 && p.chain < int32_t(e.chains.size()) && p.pin >= 0 &&

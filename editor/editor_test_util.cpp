@@ -321,10 +321,16 @@ IRect Join(const IRect& a, const IRect& b)
 
 } // namespace
 
-HeadlessHost::HeadlessHost(const EditorInput& input, bool paintEvery, double uiScale)
+HeadlessHost::HeadlessHost(const EditorInput& input, bool paintEvery, double uiScale, int32_t width, int32_t height)
     : EditorDriver(input, uiScale), paintEveryEvent(paintEvery)
 {
-    NewWindowPixels(kViewWidth, kViewHeight);
+    if (width != kViewWidth || height != kViewHeight) {
+        // A window opened at this size: the view is fitted to it.
+        editor.viewInitialised = false;
+        editor.SetViewSize(width, height, uiScale);
+        editor.TakeRedraw();
+    }
+    NewWindowPixels(width, height);
     if (paintEveryEvent)
         PaintNow();
 }
@@ -351,6 +357,11 @@ void HeadlessHost::Refreshed(bool redraw)
         invalid = Join(invalid, editor.InvalidRect());
     if (paintEveryEvent)
         PaintNow();
+    if (checkBounds && failure.empty()) {
+        const std::string outside = OverlayOutsideBounds(editor);
+        if (!outside.empty())
+            failure = "(d) after event " + std::to_string(events) + ": " + outside;
+    }
 }
 
 void HeadlessHost::PaintNow()
@@ -370,7 +381,7 @@ void HeadlessHost::PaintNow()
         std::copy(dib.begin() + (int64_t(y) * window.width + r.left), dib.begin() + (int64_t(y) * window.width + r.right),
                   screen.begin() + (int64_t(y) * window.width + r.left));
     if (failure.empty() && screen != dib) {
-        failure = "after event " + std::to_string(events) + " the screen differs from the canvas";
+        failure = "(b) after event " + std::to_string(events) + " the screen differs from the canvas";
         Canvas shown;
         shown.Attach(screen.data(), window.width, window.height);
         DumpCanvasPng(window, "invariant_canvas");
@@ -384,6 +395,26 @@ void HeadlessHost::PaintFresh()
     PaintNow();
 }
 
+std::string OverlayOutsideBounds(Editor& e)
+{
+    const bool poseShown = e.live && e.liveRuntime && e.livePoseValid;
+    Canvas c;
+    c.Resize(e.clientWidth, e.clientHeight);
+    c.Clear(0);
+    e.DrawOverlay(c, poseShown);
+    const IRect b = e.OverlayBounds(poseShown);
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+            if (c.pixels[size_t(y) * size_t(c.width) + size_t(x)] != 0 &&
+                (x < b.left || x >= b.right || y < b.top || y >= b.bottom)) {
+                DumpCanvasPng(c, "invariant_overlay");
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside (" +
+                       std::to_string(b.left) + ", " + std::to_string(b.top) + ", " + std::to_string(b.right) + ", " +
+                       std::to_string(b.bottom) + ")";
+            }
+    return {};
+}
+
 bool SamePixels(const Canvas& a, const Canvas& b)
 {
     if (a.width != b.width || a.height != b.height)
@@ -393,7 +424,7 @@ bool SamePixels(const Canvas& a, const Canvas& b)
 }
 
 std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
-                                 double uiScale)
+                                 double uiScale, int32_t width, int32_t height)
 {
     std::string result;
     auto fail = [&](const std::string& what, const Canvas& x, const Canvas& y) {
@@ -405,20 +436,21 @@ std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& 
     };
 
     SetLogicalProcessorCountForTests(16);
-    HeadlessHost a(input, true, uiScale);
+    HeadlessHost a(input, true, uiScale, width, height);
+    a.checkBounds = true;
     session(a);
     a.PaintNow();
     if (!a.failure.empty())
-        fail("(b) " + a.failure, a.window, a.window);
+        fail(a.failure, a.window, a.window);
 
-    HeadlessHost b(input, false, uiScale);
+    HeadlessHost b(input, false, uiScale, width, height);
     session(b);
     b.PaintFresh();
     if (!SamePixels(a.window, b.window))
         fail("(a) painting after every event differs from one fresh paint", a.window, b.window);
 
     SetLogicalProcessorCountForTests(1);
-    HeadlessHost c(input, true, uiScale);
+    HeadlessHost c(input, true, uiScale, width, height);
     session(c);
     c.PaintNow();
     SetLogicalProcessorCountForTests(0);

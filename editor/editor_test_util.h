@@ -185,16 +185,18 @@ private:
 //   EXPECT_EQ(a.failure, "");                // the screen always showed the canvas
 class HeadlessHost : public EditorDriver {
 public:
-    explicit HeadlessHost(const EditorInput& input, bool paintEveryEvent = true, double uiScale = 1.0);
+    explicit HeadlessHost(const EditorInput& input, bool paintEveryEvent = true, double uiScale = 1.0,
+                          int32_t width = kViewWidth, int32_t height = kViewHeight);
 
     std::vector<uint32_t> dib;     // the window canvas's pixels
     Canvas window;
     std::vector<uint32_t> screen;  // what the screen shows
     IRect invalid;                 // waiting for a paint
     bool paintEveryEvent = true;
+    bool checkBounds = false;      // test (d) after every event
     int32_t paints = 0;
     int32_t events = 0;
-    std::string failure;           // the first event after which the screen differed from the canvas
+    std::string failure;           // the first failed check, with its event
 
     // WM_PAINT, when something is invalid.
     void PaintNow();
@@ -213,14 +215,20 @@ private:
 // A scripted session: events on a driver.
 using EditorSession = std::function<void(EditorDriver&)>;
 
+// Where the overlay, drawn alone on a transparent canvas of the client's
+// size, draws outside OverlayBounds: empty when nowhere.
+std::string OverlayOutsideBounds(Editor& editor);
+
 // The paint invariants over one session. Empty when they hold, else what
 // failed (canvases of failures go to DumpCanvasPng as <name>_*.png):
 //   (a) a host painted after every event ends equal to a host given the same
 //       events and refresh calls and painted once at the end, fresh;
 //   (b) after every paint the screen equals the window canvas;
-//   (c) one and sixteen logical processors give the same pixels.
+//   (c) one and sixteen logical processors give the same pixels;
+//   (d) after every event the overlay draws only inside its bounds.
 std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
-                                 double uiScale = 1.0);
+                                 double uiScale = 1.0, int32_t width = EditorDriver::kViewWidth,
+                                 int32_t height = EditorDriver::kViewHeight);
 
 // Same size and pixels.
 bool SamePixels(const Canvas& a, const Canvas& b);

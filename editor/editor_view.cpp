@@ -30,12 +30,6 @@ constexpr uint32_t kRampA = 0xffff6e24;
 constexpr uint32_t kRampB = 0xffd646be;
 constexpr uint32_t kRampC = 0xff2282ff;
 
-bool IsFloatingViewButton(int32_t id)
-{
-    return id == kCmdAutoTrace || id == kCmdCloseChain || id == kCmdSmooth || id == kCmdReset ||
-           id == kCmdJoinTips;
-}
-
 // Whether an item led by `point` is drawn: its mesh is visible, or it has
 // no valid mesh.
 bool PointShown(const std::vector<int32_t>& pointMesh, const std::vector<uint8_t>& mask, int32_t point)
@@ -370,7 +364,7 @@ void Editor::DrawOutlines(Canvas& canvas)
         canvas.DrawLine(a.x, a.y, b.x, b.y, 1.8 * s, 0xff46c4ff);
     }
     if (!q.empty() && pointerInside && viewRect.Contains(pointer.x, pointer.y) &&
-        !IsFloatingViewButton(HitButton(pointer.x, pointer.y))) {
+        !IsViewButton(HitButton(pointer.x, pointer.y))) {
         const Vec2 first = window(q.front());
         const bool closes = q.size() >= 3 && std::hypot(pointer.x - first.x, pointer.y - first.y) <= kCloseRadius * s;
         const Vec2 target = closes ? first : pointer;
