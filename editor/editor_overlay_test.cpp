@@ -601,6 +601,21 @@ TEST(EditorIcons, StrokesAndAlphas)
             coverage += (PixelAt(c, x, y) >> 24) / 255.0;
         EXPECT_NEAR(coverage, g, 0.05) << z;
     }
+    // The corner discs of the mesh icons: max(0.085 z, 1), measured straight
+    // down from the bottom-left corner, where no stroke reaches.
+    for (const int32_t kind : {4, 11}) {
+        const double cornerX = kind == 4 ? -0.315 : -0.425;
+        for (const auto& [z, r] : {std::pair{5.0, 1.0}, std::pair{100.0, 8.5}}) {
+            c.Clear(0);
+            // The corner on a pixel centre.
+            const double cx = 100.5 - cornerX * z, cy = 100.5 - 0.4 * z;
+            e.DrawIcon(c, kind, cx, cy, z, 0xffffffff);
+            double coverage = 0.0;
+            for (int32_t y = 101; y <= 115; ++y)
+                coverage += (PixelAt(c, 100, y) >> 24) / 255.0;
+            EXPECT_NEAR(coverage + 0.5, r, 0.15) << kind << " " << z;
+        }
+    }
     // Two-thirds and three-quarters of an opaque K, in K's own colour.
     const uint32_t K = 0xff2080e0;  // red e0, green 80, blue 20
     struct Case {
