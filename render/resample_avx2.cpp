@@ -151,7 +151,8 @@ struct Avx2Lanes {
     // changes along the eight, in three rows: two loads per row and a
     // permutation fetch them, and only the covered lanes need keeping.
     // False (nothing done) elsewhere.
-    static bool Window(const ResampleJob& job, I x0, I y0, I covered, I (*words)[1])
+    template <bool Every>
+    [[gnu::always_inline]] static bool Window(const ResampleJob& job, I x0, I y0, I covered, I (*words)[1])
     {
         const int32_t xf = _mm256_cvtsi256_si32(x0);
         const int32_t first = _mm256_cvtsi256_si32(y0), last = _mm256_extract_epi32(y0, 7);
@@ -175,21 +176,17 @@ struct Avx2Lanes {
         const I lower = _mm256_cmpeq_epi32(down, SetI(1));
         if (_mm256_testz_si256(lower, lower)) {
             for (int k = 0; k < 4; ++k)
-                words[k][0] = AndI(t[k >> 1][k & 1], covered);
+                words[k][0] = Every ? t[k >> 1][k & 1] : AndI(t[k >> 1][k & 1], covered);
             return true;
         }
         if (top > job.srcHeight - 3)
             return false;
         row(p + 2 * job.srcRowBytes, &t[2][0], &t[2][1]);
-        for (int k = 0; k < 4; ++k)
-            words[k][0] = AndI(SelectI(lower, t[k >> 1][k & 1], t[(k >> 1) + 1][k & 1]), covered);
+        for (int k = 0; k < 4; ++k) {
+            const I w = SelectI(lower, t[k >> 1][k & 1], t[(k >> 1) + 1][k & 1]);
+            words[k][0] = Every ? w : AndI(w, covered);
+        }
         return true;
-    }
-
-    template <int Words>
-    static bool Window(const ResampleJob&, I, I, I, I (*)[Words])
-    {
-        return false;
     }
 
     // Texels x0 and x0 + 1 of a row as one 8-byte load per lane, lanes

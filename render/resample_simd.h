@@ -17,9 +17,9 @@
 //   ToFloat, AddI, AndI, OrI, Srl<n>, Sll<n>, Byte<n> (byte n of each lane);
 // - masks: Ge, Gt, Eq (false when unordered), GtI, EqI, And, Or, Select and
 //   SelectI (mask ? b : a), AsF, AsI, All (every lane set);
-// - texels: Window<words> (a fast fetch where it applies, else false) and
-//   Gather<words> (the words of the four taps' texels, zero in lanes not
-//   valid);
+// - texels: Window<every> (8-bit texels: a fast fetch where it applies,
+//   else false; `every`: every lane is covered) and Gather<words> (the
+//   words of the four taps' texels, zero in lanes not valid);
 // - stores: PackBytes (four vectors of int32 to the bytes of pixels,
 //   saturating), Interleave2 and Transpose4 (two or four vectors of lanes
 //   into memory order), Put (one vector to memory, streamed or not), Clear
@@ -29,6 +29,7 @@
 
 #include "render/resample_band.h"
 
+#include <type_traits>
 #include <xmmintrin.h>
 
 namespace zub {
@@ -77,30 +78,32 @@ struct VectorBand {
         return V::ToInt(V::Min(V::Max(s, V::Set(0.0f)), V::Set(top)));
     }
 
-    // Channels A, R, G, B of kLanes pixels; zero where `keep` is clear.
+    // Channels A, R, G, B of kLanes pixels; zero where `keep` is clear
+    // (Every: it is set in every lane).
+    template <bool Every>
     static void Store(DC* out, bool stream, F keep, F a, F r, F g, F b)
     {
-        const I k = V::AsI(keep);
+        auto kept = [&](I v) { return Every ? v : V::AndI(v, V::AsI(keep)); };
         if constexpr (sizeof(DC) == 1 && kFiniteTexels) {
             // Averages of finite texels lie in 0 to 2: the conversion cannot
             // overflow and saturating packs clamp as D::Write does.
             auto scaled = [](F v) { return V::ToInt(V::Add(V::Mul(v, V::Set(255.0f)), V::Set(0.5f))); };
-            V::Put(out, V::AndI(V::PackBytes(scaled(a), scaled(r), scaled(g), scaled(b)), k), stream);
+            V::Put(out, kept(V::PackBytes(scaled(a), scaled(r), scaled(g), scaled(b))), stream);
         } else if constexpr (sizeof(DC) == 1) {
             const I px = V::OrI(V::OrI(Quantise(a, 255.0f), V::template Sll<8>(Quantise(r, 255.0f))),
                                 V::OrI(V::template Sll<16>(Quantise(g, 255.0f)),
                                        V::template Sll<24>(Quantise(b, 255.0f))));
-            V::Put(out, V::AndI(px, k), stream);
+            V::Put(out, kept(px), stream);
         } else if constexpr (sizeof(DC) == 2) {
             const I ar = V::OrI(Quantise(a, 32768.0f), V::template Sll<16>(Quantise(r, 32768.0f)));
             const I gb = V::OrI(Quantise(g, 32768.0f), V::template Sll<16>(Quantise(b, 32768.0f)));
             I v[2];
-            V::Interleave2(V::AndI(ar, k), V::AndI(gb, k), v);
+            V::Interleave2(kept(ar), kept(gb), v);
             for (int i = 0; i < 2; ++i)
                 V::Put(out + i * kLanes * 2, v[i], stream);
         } else {
             const F nan = V::Set(kStoredNaN);
-            auto settle = [&](F v) { return V::And(V::Select(V::Eq(v, v), nan, v), keep); };
+            auto settle = [&](F v) { return V::AsF(kept(V::AsI(V::Select(V::Eq(v, v), nan, v)))); };
             I v[4];
             V::Transpose4(settle(a), settle(r), settle(g), settle(b), v);
             for (int i = 0; i < 4; ++i)
@@ -129,14 +132,16 @@ struct VectorBand {
     };
 
     // First stage: zub_bilinear of the rest positions (ru, rv) of the lanes
-    // in `covered`, and the texels of their taps.
+    // in `covered` (Every: all of them), and the texels of their taps. The
+    // lead vector of a tile row also has the texels ahead read into cache.
     //
     // A tap the scalar band skips reads a zero texel here. Its weight need
     // not be zero: it is finite (weights are NaN only when u or v is not
     // finite, and then every tap lies outside the source, so nothing of the
     // pixel is kept), and a finite weight times zero adds +0. Only where
     // texels can be infinite or NaN must a zero weight also skip its tap.
-    static void Fetch(const ResampleJob& job, F ru, F rv, F covered, bool lead, DC* out, Fetched* f)
+    template <bool Lead, bool Every>
+    static void Fetch(const ResampleJob& job, F ru, F rv, F covered, DC* out, Fetched* f)
     {
         F fu = V::Floor(ru), fv = V::Floor(rv);
         f->ax = V::Sub(ru, fu);
@@ -149,18 +154,20 @@ struct VectorBand {
         // The texels two tiles to the right, which the band reaches after
         // this tile's rows, are read into the cache meanwhile (once a row:
         // the first vector's reach the second's).
-        const int32_t xf = V::First(x0), yf = V::First(y0);
-        if (lead && xf >= 0 && xf < job.srcWidth && yf >= 0 && yf < job.srcHeight - 1) {
-            const char* p = reinterpret_cast<const char*>(job.src + int64_t(yf) * job.srcRowBytes +
-                                                          int64_t(xf + 2 * ZUB_TILE) * kTexelBytes);
-            if (xf + 3 * ZUB_TILE <= job.srcWidth)
+        if constexpr (Lead) {
+            const int32_t xf = V::First(x0), yf = V::First(y0);
+            if (xf >= 0 && xf < job.srcWidth && xf + 3 * ZUB_TILE <= job.srcWidth && yf >= 0 &&
+                yf < job.srcHeight - 1) {
+                const char* p = reinterpret_cast<const char*>(job.src + int64_t(yf) * job.srcRowBytes +
+                                                              int64_t(xf + 2 * ZUB_TILE) * kTexelBytes);
                 for (int64_t b = 0; b < ZUB_TILE * kTexelBytes; b += 64) {
                     _mm_prefetch(p + b, _MM_HINT_T0);
                     _mm_prefetch(p + job.srcRowBytes + b, _MM_HINT_T0);
                 }
+            }
         }
         if constexpr (kWords == 1) {
-            if (V::Window(job, x0, y0, c, f->words))
+            if (V::template Window<Every>(job, x0, y0, c, f->words))
                 return;
         }
 
@@ -231,8 +238,11 @@ struct VectorBand {
                 sb = V::Add(sb, b);
             }
         }
+        // Opaque vectors keep every lane: all their taps lie in the source,
+        // so the weights come from finite fractions and the alpha sum, their
+        // sum, is about 1.
         const F ia = V::Div(V::Set(1.0f), sa);
-        Store(f.out, stream, V::Gt(sa, V::Set(1.0e-7f)), sa, V::Mul(sr, ia), V::Mul(sg, ia), V::Mul(sb, ia));
+        Store<Opaque>(f.out, stream, V::Gt(sa, V::Set(1.0e-7f)), sa, V::Mul(sr, ia), V::Mul(sg, ia), V::Mul(sb, ia));
     }
 
     // A candidate of the plan as the search uses it, every value in every
@@ -241,6 +251,7 @@ struct VectorBand {
     // (made once per triangle and row).
     struct Candidate {
         F l1x, l1c, l2x, l2c, ux, uc, vx, vc;  // for the tile
+        F l1b, l2b, ub, vb;                    // the Y coefficients, for the tile
         F l1y, l2y, uy, vy;                    // for the row
     };
 
@@ -261,18 +272,24 @@ struct VectorBand {
             k.uc = V::Set(T[8]);
             k.vx = V::Set(T[9]);
             k.vc = V::Set(T[11]);
+            k.l1b = V::Set(T[1]);
+            k.l2b = V::Set(T[4]);
+            k.ub = V::Set(T[7]);
+            k.vb = V::Set(T[10]);
         }
     }
 
-    static void PrepareRow(const ResampleJob& job, const TilePlan& plan, float Y, Candidate* cand)
+    // The products T[1] Y ... in every lane: one rounding each, as the
+    // scalar product.
+    static void PrepareRow(int32_t count, float Y, Candidate* cand)
     {
-        for (int32_t c = 0; c < plan.count; ++c) {
-            const float* T = job.tri + int64_t(plan.list[c]) * ZUB_TRI;
+        const F y = V::Set(Y);
+        for (int32_t c = 0; c < count; ++c) {
             Candidate& k = cand[c];
-            k.l1y = V::Set(T[1] * Y);
-            k.l2y = V::Set(T[4] * Y);
-            k.uy = V::Set(T[7] * Y);
-            k.vy = V::Set(T[10] * Y);
+            k.l1y = V::Mul(k.l1b, y);
+            k.l2y = V::Mul(k.l2b, y);
+            k.uy = V::Mul(k.ub, y);
+            k.vy = V::Mul(k.vb, y);
         }
     }
 
@@ -337,23 +354,33 @@ struct VectorBand {
                 const float* B = job.tri + int64_t(plan.owner) * ZUB_TRI;
                 const F b6 = V::Set(B[6]), b7y = V::Set(B[7] * Y), b8 = V::Set(B[8]);
                 const F b9 = V::Set(B[9]), b10y = V::Set(B[10] * Y), b11 = V::Set(B[11]);
-                for (int32_t v = 0; v < vectors; ++v, ++fetched) {
+                auto owned = [&](auto lead, int32_t v) {
                     const F ru = V::Add(V::Add(V::Mul(b6, X[v]), b7y), b8);
                     const F rv = V::Add(V::Add(V::Mul(b9, X[v]), b10y), b11);
-                    Fetch(job, ru, rv, every, v == 0, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
+                    Fetch<decltype(lead)::value, true>(job, ru, rv, every, out + v * kLanes * 4,
+                                                        &stage[fetched & (kStages - 1)]);
                     if (fetched >= kLag)
                         Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
-                }
+                    ++fetched;
+                };
+                owned(std::true_type(), 0);
+                for (int32_t v = 1; v < vectors; ++v)
+                    owned(std::false_type(), v);
                 continue;
             }
-            PrepareRow(job, plan, Y, cand);
-            for (int32_t v = 0; v < vectors; ++v, ++fetched) {
+            PrepareRow(plan.count, Y, cand);
+            auto searched = [&](auto lead, int32_t v) {
                 F ru = V::Set(0.0f), rv = ru;
                 const F covered = Pick(cand, plan.count, X[v], &ru, &rv);
-                Fetch(job, ru, rv, covered, v == 0, out + v * kLanes * 4, &stage[fetched & (kStages - 1)]);
+                Fetch<decltype(lead)::value, false>(job, ru, rv, covered, out + v * kLanes * 4,
+                                                     &stage[fetched & (kStages - 1)]);
                 if (fetched >= kLag)
                     Finish(stage[(fetched - kLag) & (kStages - 1)], stream);
-            }
+                ++fetched;
+            };
+            searched(std::true_type(), 0);
+            for (int32_t v = 1; v < vectors; ++v)
+                searched(std::false_type(), v);
         }
         for (int32_t k = fetched > kLag ? fetched - kLag : 0; k < fetched; ++k)
             Finish(stage[k & (kStages - 1)], stream);

@@ -81,8 +81,8 @@ struct Sse2Lanes {
     }
 
     // No variable shuffle to fetch a window of texels with.
-    template <int Words>
-    static bool Window(const ResampleJob&, I, I, I, I (*)[Words])
+    template <bool Every>
+    static bool Window(const ResampleJob&, I, I, I, I (*)[1])
     {
         return false;
     }
