@@ -125,3 +125,27 @@ function(zub_folder folder)
     zub_tests(${folder}_tests SOURCES ${test_sources} DEPS zub_${folder} ${ARG_TEST_DEPS} LABELS ${ARG_LABELS})
   endif()
 endfunction()
+
+# zub_pipl(main|global out_var)
+# The PiPL resource bytes of one plug-in, written while building by a
+# generator built for the build machine (tools/make_pipl.cpp) from the same
+# description the plug-in and its tests read.
+function(zub_pipl which out_var)
+  find_program(ZUB_BUILD_CXX NAMES g++ c++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/make_pipl)
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/pipl.bin)
+  set(src ${PROJECT_SOURCE_DIR})
+  add_custom_command(
+    OUTPUT ${gen}
+    COMMAND ${ZUB_BUILD_CXX} -std=c++20 -O1 -I${src} ${src}/tools/make_pipl.cpp ${src}/common/pipl.cpp -o ${gen}
+    DEPENDS ${src}/tools/make_pipl.cpp ${src}/common/pipl.cpp ${src}/common/pipl.h ${src}/common/byte_io.h
+            ${src}/common/product.h ${src}/common/global_link.h ${src}/host/plugin_info.h
+            ${src}/global/plugin_info.h
+    COMMENT "Building the PiPL generator for the build machine")
+  add_custom_command(
+    OUTPUT ${bin}
+    COMMAND ${gen} ${which} ${bin}
+    DEPENDS ${gen}
+    COMMENT "Writing the ${which} plug-in's PiPL resource")
+  set(${out_var} ${bin} PARENT_SCOPE)
+endfunction()

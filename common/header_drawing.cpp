@@ -1,6 +1,7 @@
 #include "common/header_drawing.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zub {
@@ -155,6 +156,30 @@ bool HandHeaderToHost(const HeaderTarget& target, const uint32_t* pixels)
     }
     supplier->ReleaseObject(image);
     return drawn;
+}
+
+void HandleHeaderEvent(const PF_InData* in_data, PF_EventExtra* extra, bool allowSurfaceOne,
+                     const std::function<HeaderStatus()>& readStatus)
+{
+    if (!IsHeaderDrawEvent(extra))
+        return;
+    HeaderTarget target;
+    if (!OpenHeaderTarget(in_data, extra, allowSurfaceOne, target))
+        return;
+    Canvas canvas;
+    DrawControlsHeader(canvas, target.width, target.height, target.scale, readStatus());
+    if (HandHeaderToHost(target, canvas.pixels))
+        extra->evt_out_flags |= PF_EO_HANDLED_EVENT;
+}
+
+PF_Err RegisterHeaderUi(const PF_InData* in_data)
+{
+    if (!in_data || !in_data->inter.register_ui)
+        return PF_Err_INVALID_CALLBACK;
+    PF_CustomUIInfo ui;
+    std::memset(&ui, 0, sizeof ui);
+    ui.events = PF_CustomEFlag_EFFECT;
+    return in_data->inter.register_ui(in_data->effect_ref, &ui);
 }
 
 }  // namespace zub

@@ -1,5 +1,10 @@
-// header_drawing.h: handing the Effect Controls header to the host through
-// the DRAWBOT suites. Both plug-ins compile it.
+// header_drawing.h: the Effect Controls header's side of the host: its
+// custom-UI registration and its hand-off through the DRAWBOT suites. Both
+// plug-ins compile it.
+//
+//   zub::HandleHeaderEvent(in_data, extra, true, [&] { return status; });
+//
+// draws the header of a status for an EVENT; the pieces it is made of:
 //
 //   zub::HeaderTarget target;
 //   if (zub::IsHeaderDrawEvent(extra) && zub::OpenHeaderTarget(in_data, extra, true, target)) {
@@ -15,9 +20,12 @@
 
 #include "common/suites.h"
 
+#include "canvas/controls_header.h"
+
 #include "hostapi/drawbot_suites.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zub {
@@ -52,5 +60,16 @@ bool OpenHeaderTarget(const PF_InData* in_data, const PF_EventExtra* extra, bool
 // draws the image at the frame's origin times the scale, pops the state and
 // releases the image. True only when all of it succeeded.
 bool HandHeaderToHost(const HeaderTarget& target, const uint32_t* pixels);
+
+// One header EVENT: for a draw event whose target opens, the header of
+// readStatus()'s status is drawn at the display scale and handed over; the
+// handled flag is set when all of it succeeded. The status is read only
+// when there is something to draw on.
+void HandleHeaderEvent(const PF_InData* in_data, PF_EventExtra* extra, bool allowSurfaceOne,
+                     const std::function<HeaderStatus()>& readStatus);
+
+// Registers the header's custom UI: events of the Effect Controls panel
+// only. The host's error, or PF_Err_INVALID_CALLBACK without register_ui.
+PF_Err RegisterHeaderUi(const PF_InData* in_data);
 
 }  // namespace zub

@@ -18,21 +18,12 @@
 // argument so that tests can drive it with their own handlers.
 #pragma once
 
+#include "common/exports.h"
+
 #include "hostapi/effect.h"
 
 #include <array>
 #include <cstdint>
-
-extern "C" {
-
-PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inCallback,
-                                const SPBasicSuite* inBasicSuite, const A_char* inHostName,
-                                const A_char* inHostVersion);
-
-PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                  PF_LayerDef* output, void* extra);
-
-}  // extern "C"
 
 namespace zub {
 

@@ -45,16 +45,7 @@ HeaderStatus ReadHeaderStatus(const PF_InData* in_data, PF_ParamDef* const param
 
 PF_Err DrawHeaderEvent(PF_InData* in_data, PF_ParamDef* params[], PF_EventExtra* extra)
 {
-    if (!IsHeaderDrawEvent(extra))
-        return PF_Err_NONE;
-    HeaderTarget target;
-    if (!OpenHeaderTarget(in_data, extra, true, target))
-        return PF_Err_NONE;
-    const HeaderStatus status = ReadHeaderStatus(in_data, params);
-    Canvas canvas;
-    DrawControlsHeader(canvas, target.width, target.height, target.scale, status);
-    if (HandHeaderToHost(target, canvas.pixels))
-        extra->evt_out_flags |= PF_EO_HANDLED_EVENT;
+    HandleHeaderEvent(in_data, extra, true, [&] { return ReadHeaderStatus(in_data, params); });
     return PF_Err_NONE;
 }
 

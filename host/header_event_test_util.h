@@ -52,16 +52,6 @@ struct HeaderRun : SetUpEffect {
     PF_EventExtra extra{};
 };
 
-// The bytes of the header of this status, B, G, R, A, as the canvas draws it.
-inline std::vector<uint8_t> HeaderBytes(int width, int height, double scale, const HeaderStatus& status)
-{
-    Canvas canvas;
-    DrawControlsHeader(canvas, width, height, scale, status);
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
-    std::memcpy(bytes.data(), canvas.pixels, bytes.size());
-    return bytes;
-}
-
 inline void ExpectHeaderEventFilter(PF_EffectMainPtr effectMain)
 {
     struct Case {
@@ -220,14 +210,7 @@ inline void ExpectHeaderEventPixels(PF_EffectMainPtr effectMain)
             run.ExpectClean();
             ASSERT_EQ(run.host.drawbot.images.size(), 1u);
             const testhost::DrawbotImage& image = run.host.drawbot.images[0];
-            std::vector<uint8_t> want = HeaderBytes(360, 32, 1.0, c.status);
-            if (!bgra) {
-                // A, R, G, B: each pixel's bytes reversed.
-                for (size_t k = 0; k < want.size(); k += 4) {
-                    std::swap(want[k], want[k + 3]);
-                    std::swap(want[k + 1], want[k + 2]);
-                }
-            }
+            const std::vector<uint8_t> want = HeaderBytes(360, 32, 1.0, c.status, !bgra);
             EXPECT_EQ(image.layout, bgra ? kDRAWBOT_PixelLayout_32BGRA_Premul : kDRAWBOT_PixelLayout_32ARGB_Premul);
             EXPECT_TRUE(image.bytes == want);
         }

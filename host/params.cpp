@@ -6,6 +6,7 @@
 #include "rig/rig_format.h"
 
 #include "common/global_link.h"
+#include "common/header_drawing.h"
 #include "common/log.h"
 #include "common/numeric.h"
 #include "common/suites.h"
@@ -481,14 +482,7 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[])
             return err;
     }
 
-    PF_Err uiErr = PF_Err_INVALID_CALLBACK;
-    if (in_data->inter.register_ui) {
-        PF_CustomUIInfo ui;
-        std::memset(&ui, 0, sizeof ui);
-        ui.events = PF_CustomEFlag_EFFECT;
-        uiErr = in_data->inter.register_ui(in_data->effect_ref, &ui);
-    }
-    if (uiErr != PF_Err_NONE)
+    if (const PF_Err uiErr = RegisterHeaderUi(in_data))
         Log("register_ui failed: %d (the banner will not be drawn)", static_cast<int>(uiErr));
 
     out_data->num_params = kParamCount;

@@ -8,6 +8,7 @@
 #include "rig/rig_format.h"
 
 #include "common/presets.h"
+#include "testhost/effect_fixture.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
 
@@ -21,30 +22,6 @@
 #include <vector>
 
 namespace zub::testing {
-
-// A stand-in host with a private log folder whose effect has been set up.
-struct SetUpEffect {
-    explicit SetUpEffect(PF_EffectMainPtr effectMain) : main(effectMain) {}
-
-    PF_Err Setup() { return host.Run(main, PF_Cmd_PARAMS_SETUP); }
-    PF_Err Change(int index) { return host.ChangeParam(main, index); }
-    double& Slider(int index) { return host.Param(index).u.fs_d.value; }
-    A_long& Popup(int index) { return host.Param(index).u.pd.value; }
-    A_long& Checkbox(int index) { return host.Param(index).u.bd.value; }
-    // The indices whose CHANGED_VALUE flag the last command set.
-    std::set<int> Changed()
-    {
-        std::set<int> changed;
-        for (int i = 0; i < host.ParamCount(); ++i)
-            if (host.Param(i).uu.change_flags & PF_ChangeFlag_CHANGED_VALUE)
-                changed.insert(i);
-        return changed;
-    }
-
-    PF_EffectMainPtr main;
-    testhost::PrivateTempFolder temp;
-    testhost::Host host;
-};
 
 // ---- PARAMS_SETUP ----
 

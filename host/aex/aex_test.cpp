@@ -12,6 +12,7 @@
 #include "host/plugin_info.h"
 
 #include "common/pipl.h"
+#include "testhost/aex_module.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
 
@@ -21,7 +22,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -38,49 +38,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
-fs::path AexPath()
-{
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    return fs::path(exe).parent_path() / L"Corvintallish.aex";
-}
+const wchar_t* MainFile() { return L"Corvintallish.aex"; }
+fs::path AexPath() { return testhost::BesideProgram(MainFile()); }
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-class Aex : public ::testing::Test {
+class Aex : public testhost::PluginFileTest<MainFile> {
 protected:
-    template <class F>
-    static F Proc(const char* name)
-    {
-        // Through a plain function pointer: the documented way from FARPROC.
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
-    }
-    static void SetUpTestSuite()
-    {
-        temp_ = new PrivateTempFolder;
-        module_ = LoadLibraryW(AexPath().wstring().c_str());
-        if (module_) {
-            effectMain_ = Proc<PF_EffectMainPtr>("EffectMain");
-            entry_ = Proc<PF_PluginDataEntryFunction2Ptr>("PluginDataEntryFunction2");
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        if (module_)
-            FreeLibrary(module_);
-        delete temp_;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(module_, nullptr) << "cannot load " << AexPath();
-        ASSERT_NE(effectMain_, nullptr);
-        ASSERT_NE(entry_, nullptr);
-    }
-
     // The messages the module wrote since the last call.
     static Lines NewMessages()
     {
@@ -90,10 +52,6 @@ protected:
         return fresh;
     }
 
-    static inline PrivateTempFolder* temp_ = nullptr;
-    static inline HMODULE module_ = nullptr;
-    static inline PF_EffectMainPtr effectMain_ = nullptr;
-    static inline PF_PluginDataEntryFunction2Ptr entry_ = nullptr;
     static inline size_t seen_ = 0;
 };
 
@@ -104,69 +62,22 @@ TEST_F(Aex, LoadingLogsTheVersion)
 
 TEST_F(Aex, ExportsTwoEntryPointsAndImportsOnlySystemLibraries)
 {
-    const auto* base = reinterpret_cast<const unsigned char*>(module_);
-    const auto* nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
-    EXPECT_TRUE(nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
-
-    const IMAGE_DATA_DIRECTORY& exportDir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    ASSERT_NE(exportDir.VirtualAddress, 0u);
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + exportDir.VirtualAddress);
-    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    std::set<std::string> exported;
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-        exported.insert(reinterpret_cast<const char*>(base + names[i]));
-    EXPECT_EQ(exported, (std::set<std::string>{"EffectMain", "PluginDataEntryFunction2"}));
-    EXPECT_EQ(exports->NumberOfFunctions, 2u);
-
-    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll",
-                                          "advapi32.dll", "ntdll.dll"};
-    const IMAGE_DATA_DIRECTORY& importDir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    ASSERT_NE(importDir.VirtualAddress, 0u);
-    int count = 0;
-    for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + importDir.VirtualAddress); d->Name;
-         ++d, ++count) {
-        const std::string dll = Lower(reinterpret_cast<const char*>(base + d->Name));
-        EXPECT_TRUE(system.count(dll) || dll.rfind("api-ms-win-", 0) == 0) << "imports " << dll;
-    }
-    EXPECT_GT(count, 0);
+    testhost::ExpectPluginModuleShape(module_);
 }
 
 TEST_F(Aex, PiplResourceHasTheHostLayout)
 {
-    HRSRC found = FindResourceExW(module_, L"PIPL", MAKEINTRESOURCEW(kPiplResourceId), kPiplResourceLanguage);
-    ASSERT_NE(found, nullptr);
-    HGLOBAL loaded = LoadResource(module_, found);
-    ASSERT_NE(loaded, nullptr);
-    const auto* data = static_cast<const uint8_t*>(LockResource(loaded));
-    const std::vector<uint8_t> bytes(data, data + SizeofResource(module_, found));
+    const std::vector<uint8_t> bytes =
+        testhost::ResourceBytes(module_, L"PIPL", WORD(kPiplResourceId), kPiplResourceLanguage);
     testing::ExpectMainPiplLayout(bytes);
     EXPECT_EQ(bytes, BuildPipl(kPipl));
 }
 
-std::wstring VersionString(const std::vector<char>& info, const wchar_t* key)
-{
-    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + key;
-    void* value = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || !value)
-        return L"(missing)";
-    return std::wstring(static_cast<const wchar_t*>(value));
-}
-
 TEST_F(Aex, VersionResourceNamesTheProduct)
 {
-    const std::wstring path = AexPath().wstring();
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
-
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const testhost::VersionResource version(AexPath());
+    const VS_FIXEDFILEINFO* fixed = version.Fixed();
+    ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->dwFileVersionMS, (2u << 16) | 14u);
     EXPECT_EQ(fixed->dwFileVersionLS, (0u << 16) | 1u);
     EXPECT_EQ(fixed->dwProductVersionMS, (2u << 16) | 14u);
@@ -177,21 +88,15 @@ TEST_F(Aex, VersionResourceNamesTheProduct)
     EXPECT_EQ(fixed->dwFileType, 2u);
     EXPECT_EQ(fixed->dwFileSubtype, 0u);
 
-    EXPECT_EQ(VersionString(info, L"FileDescription"), L"Corvintallish for After Effects");
-    EXPECT_EQ(VersionString(info, L"FileVersion"), L"2.14.0");
-    EXPECT_EQ(VersionString(info, L"ProductVersion"), L"2.14.0");
-    EXPECT_EQ(VersionString(info, L"InternalName"), L"Corvintallish");
-    EXPECT_EQ(VersionString(info, L"OriginalFilename"), L"Corvintallish.aex");
-    EXPECT_EQ(VersionString(info, L"ProductName"), L"Corvintallish");
-    EXPECT_NE(VersionString(info, L"CompanyName"), L"(missing)");
-    EXPECT_NE(VersionString(info, L"LegalCopyright"), L"(missing)");
-
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
-    ASSERT_GE(length, 4u);
-    EXPECT_EQ(translation[0], 0x0409);
-    EXPECT_EQ(translation[1], 0x04B0);
+    EXPECT_EQ(version.Text(L"FileDescription"), L"Corvintallish for After Effects");
+    EXPECT_EQ(version.Text(L"FileVersion"), L"2.14.0");
+    EXPECT_EQ(version.Text(L"ProductVersion"), L"2.14.0");
+    EXPECT_EQ(version.Text(L"InternalName"), L"Corvintallish");
+    EXPECT_EQ(version.Text(L"OriginalFilename"), L"Corvintallish.aex");
+    EXPECT_EQ(version.Text(L"ProductName"), L"Corvintallish");
+    EXPECT_NE(version.Text(L"CompanyName"), L"(missing)");
+    EXPECT_NE(version.Text(L"LegalCopyright"), L"(missing)");
+    EXPECT_EQ(version.Translation(), (std::pair<WORD, WORD>{0x0409, 0x04B0}));
 }
 
 TEST_F(Aex, RegistersOneEffect)
