@@ -3,6 +3,7 @@
 #include "global/header_event.h"
 #include "global/params.h"
 #include "global/plugin_info.h"
+#include "global/render.h"
 
 #include "common/log.h"
 #include "common/suites.h"
@@ -45,6 +46,12 @@ GlobalCommandTable BuildGlobalTable()
     };
     table[PF_Cmd_EVENT] = [](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void* extra) {
         return GlobalHeaderEvent(in, params, static_cast<PF_EventExtra*>(extra), g_aegpPluginId.load());
+    };
+    table[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return GlobalSmartPreRender(in, static_cast<PF_PreRenderExtra*>(extra));
+    };
+    table[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
+        return GlobalSmartRender(in, static_cast<PF_SmartRenderExtra*>(extra));
     };
     return table;
 }

@@ -20,21 +20,6 @@ namespace {
 // The kernel's input checkout: the one the pre-render made with id 0.
 constexpr A_long kInputCheckout = 0;
 
-ImageRef ImageOf(const PF_EffectWorld* world, int32_t depth)
-{
-    ImageRef ref;
-    if (!world || !world->data)
-        return ref;
-    ref.pixels = world->data;
-    ref.width = world->width;
-    ref.height = world->height;
-    ref.rowBytes = world->rowbytes;
-    ref.bitsPerChannel = depth;
-    return ref;
-}
-
-int32_t BytesPerPixel(int32_t depth) { return depth == 32 ? 16 : depth == 16 ? 8 : 4; }
-
 }  // namespace
 
 InputCheckin::~InputCheckin()
@@ -91,28 +76,6 @@ PF_Err CheckoutInputPixels(const PF_InData* in_data, const PF_SmartRenderExtra* 
     return err == PF_Interrupt_CANCEL || needed ? err : PF_Err_NONE;
 }
 
-int32_t WorldDepth(const PF_InData* in_data, const PF_EffectWorld* world)
-{
-    ScopedSuite<PF_WorldSuite2> worlds(in_data, kPFWorldSuite, kPFWorldSuiteVersion2);
-    PF_PixelFormat format = PF_PixelFormat_ARGB32;
-    if (!worlds || !worlds->PF_GetPixelFormat || worlds->PF_GetPixelFormat(world, &format) != PF_Err_NONE)
-        return 8;
-    return format == PF_PixelFormat_ARGB128 ? 32 : format == PF_PixelFormat_ARGB64 ? 16 : 8;
-}
-
-void CopyPassThrough(const ImageRef& input, const IRect& inputRect, const ImageRef& output, const IRect& outputRect)
-{
-    const int32_t bpp = BytesPerPixel(output.bitsPerChannel);
-    const bool haveInput = input.pixels && input.width > 0 && input.height > 0;
-    for (int32_t row = 0; row < output.height; ++row) {
-        auto* dst = static_cast<uint8_t*>(output.pixels) + int64_t(row) * output.rowBytes;
-        const int64_t sourceRow = int64_t(outputRect.top) - inputRect.top + row;
-        const bool inside = haveInput && sourceRow >= 0 && sourceRow < input.height;
-        const auto* src = inside ? static_cast<const uint8_t*>(input.pixels) + sourceRow * input.rowBytes : nullptr;
-        CopyRowOverlap(dst, outputRect.left, output.width, src, inputRect.left, input.width, bpp);
-    }
-}
-
 PF_Err SmartRender(PF_InData* in_data, PF_OutData*, PF_SmartRenderExtra* extra)
 {
     if (!in_data || !extra || !extra->input || !extra->cb || !extra->input->pre_render_data)
@@ -132,8 +95,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData*, PF_SmartRenderExtra* extra)
         return status;
 
     const int32_t depth = WorldDepth(in_data, output);
-    const ImageRef out = ImageOf(output, depth);
-    const ImageRef in = ImageOf(input, depth);
+    const ImageRef out = ImageOfWorld(output, depth);
+    const ImageRef in = ImageOfWorld(input, depth);
     const IRect outRect{record.resultRect.left, record.resultRect.top, record.resultRect.left + output->width,
                         record.resultRect.top + output->height};
 

@@ -11,6 +11,8 @@
 
 #include "host/pre_render.h"
 
+#include "common/row_copy.h"
+
 #include "sim/types.h"
 
 #include "hostapi/effect.h"
@@ -42,13 +44,5 @@ struct InputCheckin {
     bool checkedOut;
     ~InputCheckin();
 };
-
-// The output world's depth (bits per channel) from its pixel format: 16 or
-// 32 where the "PF World Suite" says so, else 8.
-int32_t WorldDepth(const PF_InData* in_data, const PF_EffectWorld* world);
-
-// A pass-through frame: every output row cleared, then the part of the input
-// (placed at inputRect's left and top) that overlaps it copied in.
-void CopyPassThrough(const ImageRef& input, const IRect& inputRect, const ImageRef& output, const IRect& outputRect);
 
 }  // namespace zub

@@ -2,6 +2,7 @@
 // FindResource, GetProcAddress) and drives it through the stand-in host.
 // Runs under Wine. The module stays loaded for the whole program.
 #include "global/effect_test_util.h"
+#include "global/render_test_util.h"
 
 #include "common/pipl.h"
 #include "common/pipl_test_util.h"
@@ -106,6 +107,8 @@ TEST_F(GlobalAex, ParamsSetupTable) { testing::ExpectGlobalParamsTable(effectMai
 TEST_F(GlobalAex, ParamsSetupFallbacks) { testing::ExpectGlobalParamsFallbacks(effectMain_); }
 TEST_F(GlobalAex, UpdateParamsUi) { testing::ExpectGlobalUpdateParamsUi(effectMain_); }
 TEST_F(GlobalAex, HeaderEvent) { testing::ExpectGlobalHeaderEvent(effectMain_); }
+TEST_F(GlobalAex, PreRender) { testing::ExpectGlobalPreRender(effectMain_); }
+TEST_F(GlobalAex, PassThrough) { testing::ExpectGlobalPassThrough(effectMain_); }
 
 }  // namespace
 }  // namespace zub
