@@ -164,6 +164,35 @@ std::string MemHandleToUtf8(const PF_InData* in_data, AEGP_MemHandle handle)
     return text;
 }
 
+std::u16string MemHandleUnits(const PF_InData* in_data, AEGP_MemHandle handle, size_t limit)
+{
+    std::u16string units;
+    if (!handle)
+        return units;
+    MemorySuite memory(in_data, kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+    if (!memory)
+        return units;
+    ReadAndFree(*memory.get(), handle, [&](const unsigned char* bytes, size_t size) {
+        if (limit > 0)
+            for (uint16_t u : CopyUnits(bytes, size, limit - 1))
+                units += char16_t(u);
+    });
+    return units;
+}
+
+A_Err RunScript(const PF_InData* in_data, const AEGP_UtilitySuite13& utility, AEGP_PluginID pluginId,
+                const std::string& script, std::string& errorText)
+{
+    errorText.clear();
+    if (!utility.AEGP_ExecuteScript)
+        return PF_Err_INVALID_CALLBACK;
+    AEGP_MemHandle result = nullptr, error = nullptr;
+    const A_Err err = utility.AEGP_ExecuteScript(pluginId, script.c_str(), false, &result, &error);
+    MemHandleToUtf8(in_data, result);
+    errorText = MemHandleToUtf8(in_data, error);
+    return err;
+}
+
 std::string LayerNameUtf8(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_LayerH layer)
 {
     if (!layer || pluginId == 0)

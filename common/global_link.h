@@ -124,6 +124,17 @@ std::string GlobalControlsScript(int32_t compItemId, std::string_view name,
 // handle; without the Memory suite, empty and the handle left alone.
 std::string MemHandleToUtf8(const PF_InData* in_data, AEGP_MemHandle handle);
 
+// The UTF-16 units of a host text handle up to its first zero, at most
+// `limit` of them and none past the handle's size; the handle is freed.
+// Empty without "AEGP Memory Suite" 1 (the handle then left alone).
+std::u16string MemHandleUnits(const PF_InData* in_data, AEGP_MemHandle handle, size_t limit);
+
+// Runs a script through AEGP_ExecuteScript, in UTF-8 (not the platform's
+// encoding); the result text is dropped, the error text goes to
+// `errorText`, both handles are freed. The call's error code.
+A_Err RunScript(const PF_InData* in_data, const AEGP_UtilitySuite13& utility, AEGP_PluginID pluginId,
+                const std::string& script, std::string& errorText);
+
 // The layer's name, else its source's name, as UTF-8 (at most 400 UTF-16
 // units each). Empty for a null layer, a plug-in id of 0, a missing suite or
 // a failing call.

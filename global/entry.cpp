@@ -1,5 +1,6 @@
 #include "global/entry.h"
 
+#include "global/actions.h"
 #include "global/header_event.h"
 #include "global/params.h"
 #include "global/plugin_info.h"
@@ -40,6 +41,11 @@ GlobalCommandTable BuildGlobalTable()
     };
     table[PF_Cmd_PARAMS_SETUP] = [](PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
         return GlobalParamsSetup(in, out);
+    };
+    table[PF_Cmd_USER_CHANGED_PARAM] = [](PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef*,
+                                          void* extra) {
+        return GlobalUserChangedParam(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra),
+                                      g_aegpPluginId.load());
     };
     table[PF_Cmd_UPDATE_PARAMS_UI] = [](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void*) {
         return GlobalUpdateParamsUi(in, params);

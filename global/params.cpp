@@ -150,37 +150,11 @@ PF_Err AddWithFallback(PF_InData* in_data, const PF_ParamDef& def, const PF_Para
     return AddParam(in_data, fallback);
 }
 
+static_assert(GlobalParamIndexOfRow(kRowMode) == kGlobalParamMode);
+static_assert(GlobalParamIndexOfRow(kRowRandomSeedOffset) == kGlobalParamRandomSeedOffset);
+static_assert(GlobalParamIndexOfRow(kGlobalRowCount) == -1);
+
 }  // namespace
-
-int GlobalParamIndexOfRow(int row)
-{
-    if (row < 0 || row >= kGlobalRowCount)
-        return -1;
-    if (row == kRowMode)
-        return kGlobalParamMode;
-    if (row <= kRowOffsetMode)
-        return row + 4;
-    if (row <= kRowLoopDuration)
-        return row + 5;
-    if (row <= kRowReactionDelay)
-        return row + 6;
-    return row + 9;
-}
-
-int GlobalRowOfParamIndex(int index)
-{
-    for (int row = 0; row < kGlobalRowCount; ++row)
-        if (GlobalParamIndexOfRow(row) == index)
-            return row;
-    return -1;
-}
-
-A_long GlobalParamId(int index)
-{
-    if (index == kGlobalParamMode)
-        return kGlobalModeId;
-    return index <= kGlobalParamLayers ? A_long(index) : A_long(index - 1);
-}
 
 const char* GlobalPhysicsPresetItems()
 {

@@ -46,13 +46,40 @@ inline constexpr int kGlobalParamCount = 54;
 
 inline constexpr A_long kGlobalModeId = 53;
 
-// The parameter index of a Global Controls table row, -1 for none.
-int GlobalParamIndexOfRow(int row);
+// The parameter index of a Global Controls table row (0 to 44), -1 for
+// none.
+constexpr int GlobalParamIndexOfRow(int row)
+{
+    if (row < 0 || row > 44)
+        return -1;
+    if (row == 44)  // Mode
+        return kGlobalParamMode;
+    if (row <= 1)  // Physics Mix, Offset Mode
+        return row + 4;
+    if (row <= 4)  // Loop, Loop Start, Loop Duration
+        return row + 5;
+    if (row <= 19)  // Inertia to Reaction Delay
+        return row + 6;
+    return row + 9;  // Wave Amplitude to Random Seed Offset
+}
+
 // The table row a parameter index shows, -1 for the header, the button,
 // the preset popups, the groups and anything out of range.
-int GlobalRowOfParamIndex(int index);
+constexpr int GlobalRowOfParamIndex(int index)
+{
+    for (int row = 0; row <= 44; ++row)
+        if (GlobalParamIndexOfRow(row) == index)
+            return row;
+    return -1;
+}
+
 // The id a parameter index is added with.
-A_long GlobalParamId(int index);
+constexpr A_long GlobalParamId(int index)
+{
+    if (index == kGlobalParamMode)
+        return kGlobalModeId;
+    return index <= kGlobalParamLayers ? A_long(index) : A_long(index - 1);
+}
 
 // The sliders each preset popup sets, in the order of the preset tables'
 // values: Inertia, Strength, Damping, Mass, Stretch, Tip Falloff, Max Bend,

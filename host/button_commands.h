@@ -4,16 +4,14 @@
 // and never fails towards the host.
 #pragma once
 
+#include "common/user_message.h"
+
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"
 
 #include <string>
 
 namespace zub {
-
-// A message for the user: into return_msg (cut to 255 bytes) with the flag
-// that makes the host show it.
-void TellUser(PF_OutData* out_data, const std::string& message);
 
 // Runs a button's script through AEGP_ExecuteScript (not platform-encoded)
 // and frees the texts it hands back. On an error code or an error text:

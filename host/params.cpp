@@ -9,7 +9,9 @@
 #include "common/header_drawing.h"
 #include "common/log.h"
 #include "common/numeric.h"
+#include "common/param_array.h"
 #include "common/suites.h"
+#include "common/work_area.h"
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/pf_suites.h"
@@ -242,52 +244,6 @@ PF_Err AddSpec(PF_InData* in_data, const Spec& s)
 
 // ---- reading and writing the array ----
 
-PF_ParamDef* At(PF_ParamDef* const params[], int index) { return params ? params[index] : nullptr; }
-
-double SliderAt(PF_ParamDef* const params[], int index, double fallback)
-{
-    const PF_ParamDef* p = At(params, index);
-    return p ? p->u.fs_d.value : fallback;
-}
-
-A_long PopupAt(PF_ParamDef* const params[], int index, A_long fallback)
-{
-    const PF_ParamDef* p = At(params, index);
-    return p ? p->u.pd.value : fallback;
-}
-
-A_long CheckboxAt(PF_ParamDef* const params[], int index, A_long fallback)
-{
-    const PF_ParamDef* p = At(params, index);
-    return p ? p->u.bd.value : fallback;
-}
-
-void MarkChanged(PF_ParamDef* p) { p->uu.change_flags |= PF_ChangeFlag_CHANGED_VALUE; }
-
-void WriteSlider(PF_ParamDef* params[], int index, double value)
-{
-    if (PF_ParamDef* p = At(params, index)) {
-        p->u.fs_d.value = value;
-        MarkChanged(p);
-    }
-}
-
-void WritePopup(PF_ParamDef* params[], int index, A_long value)
-{
-    if (PF_ParamDef* p = At(params, index)) {
-        p->u.pd.value = value;
-        MarkChanged(p);
-    }
-}
-
-void WriteCheckbox(PF_ParamDef* params[], int index, A_long value)
-{
-    if (PF_ParamDef* p = At(params, index)) {
-        p->u.bd.value = value;
-        MarkChanged(p);
-    }
-}
-
 // The nine values a physics preset holds, in the order of its row, and the
 // sliders they live in.
 constexpr int kPhysicsSliders[9] = {kParamInertia,    kParamStrength, kParamDamping,
@@ -307,8 +263,6 @@ void PresetValues(const DynamicsPreset& p, double (&v)[9])
                               p.tipFalloff, p.maxBend,  p.gravityX, p.gravityY};
     std::copy(values, values + 9, v);
 }
-
-bool Within(double a, double b) { return std::fabs(a - b) <= kPresetTolerance; }
 
 void RunButton(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], int index)
 {
@@ -653,23 +607,9 @@ void SyncForcesPresetPopup(PF_ParamDef* params[])
 
 void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
 {
-    if (!in_data || !Within(SliderAt(params, kParamLoopStart, 0.0), 0.0) ||
-        !Within(SliderAt(params, kParamLoopDuration, 2.0), 2.0))
+    double loopStart = SliderAt(params, kParamLoopStart, 0.0), loopDuration = SliderAt(params, kParamLoopDuration, 2.0);
+    if (!in_data || !LoopAtDefaults(loopStart, loopDuration) || !WorkAreaLoop(in_data, loopStart, loopDuration))
         return;
-    const AEGP_CompH comp = GetOwnComp(in_data);
-    ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
-    if (!comp || !comps || !comps->AEGP_GetCompWorkAreaStart || !comps->AEGP_GetCompWorkAreaDuration)
-        return;
-    A_Time start{0, 1}, duration{0, 1};
-    if (comps->AEGP_GetCompWorkAreaStart(comp, &start) != 0 || comps->AEGP_GetCompWorkAreaDuration(comp, &duration) != 0 ||
-        start.scale == 0 || duration.scale == 0)
-        return;
-    const double startSeconds = double(start.value) / double(start.scale);
-    const double durationSeconds = double(duration.value) / double(duration.scale);
-    if (!std::isfinite(startSeconds) || !std::isfinite(durationSeconds) || !(durationSeconds > 0.0))
-        return;
-    const double loopStart = Clamp(startSeconds, 0.0, 3600.0);
-    const double loopDuration = Clamp(durationSeconds, 0.05, 120.0);
     WriteSlider(params, kParamLoopStart, loopStart);
     WriteSlider(params, kParamLoopDuration, loopDuration);
     Log("loop from the work area: %.3f s for %.3f s", loopStart, loopDuration);
@@ -723,14 +663,14 @@ int WriteDynamicsParams(PF_ParamDef* params[], const Dynamics& dynamics, int pre
     int written = 0;
     for (int i = 0; i < 9; ++i) {
         const int index = kPhysicsSliders[i];
-        if (!At(params, index) || !std::isfinite(values[i]) ||
+        if (!ParamAt(params, index) || !std::isfinite(values[i]) ||
             !(std::fabs(values[i] - SliderAt(params, index, 0.0)) > kValueTolerance))
             continue;
         WriteSlider(params, index, values[i]);
         ++written;
     }
     const A_long preset = presetIndex >= 1 && presetIndex < kDynamicsPresetCount ? presetIndex + 1 : 1;
-    if (At(params, kParamPreset) && PopupAt(params, kParamPreset, 0) != preset)
+    if (ParamAt(params, kParamPreset) && PopupAt(params, kParamPreset, 0) != preset)
         WritePopup(params, kParamPreset, preset);
     return written;
 }

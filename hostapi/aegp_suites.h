@@ -227,6 +227,22 @@ typedef struct AEGP_StreamSuite11 {
     A_Err (*AEGP_GetStreamType)(AEGP_StreamRefH streamH, AEGP_StreamType* stream_type);
 } AEGP_StreamSuite11;
 
+/* ---- "AEGP Keyframe Suite" 5 and 4 ---------------------------------------- */
+
+#define kAEGPKeyframeSuite "AEGP Keyframe Suite"
+#define kAEGPKeyframeSuiteVersion5 5
+#define kAEGPKeyframeSuiteVersion4 4
+
+typedef struct AEGP_KeyframeSuite5 {
+    /* The number of keyframes of a stream (0: it does not vary by keyframes). */
+    A_Err (*AEGP_GetStreamNumKFs)(AEGP_StreamRefH streamH, A_long* num_kfsPL);
+} AEGP_KeyframeSuite5;
+
+/* Version 4, for hosts without 5: the same entry. */
+typedef struct AEGP_KeyframeSuite4 {
+    A_Err (*AEGP_GetStreamNumKFs)(AEGP_StreamRefH streamH, A_long* num_kfsPL);
+} AEGP_KeyframeSuite4;
+
 /* ---- "AEGP Memory Suite" 1: the texts the host hands out ------------------ */
 
 #define kAEGPMemorySuite "AEGP Memory Suite"

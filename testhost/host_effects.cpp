@@ -314,6 +314,19 @@ A_Err SetExpression(AEGP_PluginID, AEGP_StreamRefH streamH, const A_UTF16Char* t
     });
 }
 
+// ---- AEGP Keyframe Suite 5 and 4 ----
+
+A_Err GetStreamNumKFs(AEGP_StreamRefH streamH, A_long* count)
+{
+    return Answer("AEGP_GetStreamNumKFs", streamH && count, [&](Host& host) {
+        TestStream* stream = StreamOf(host, streamH);
+        if (!stream)
+            return kBadArgument;
+        *count = stream->keyframes;
+        return 0;
+    });
+}
+
 // ---- AEGP Memory Suite 1 ----
 
 A_Err FreeMemHandle(AEGP_MemHandle memH)
@@ -433,6 +446,13 @@ void Host::OfferEffectSuites()
     streams.AEGP_GetNewLayerStream = &GetNewLayerStream;
     streams.AEGP_GetStreamType = &GetStreamType;
     AddSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion11, streams);
+
+    AEGP_KeyframeSuite5 keyframes5{};
+    keyframes5.AEGP_GetStreamNumKFs = &GetStreamNumKFs;
+    AddSuite(kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion5, keyframes5);
+    AEGP_KeyframeSuite4 keyframes4{};
+    keyframes4.AEGP_GetStreamNumKFs = &GetStreamNumKFs;
+    AddSuite(kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion4, keyframes4);
 
     AEGP_MemorySuite1 memory{};
     memory.AEGP_FreeMemHandle = &FreeMemHandle;

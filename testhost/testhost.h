@@ -70,6 +70,7 @@ struct TestStream {
     bool expressionEnabled = false;
     AEGP_StreamType type = AEGP_StreamType_OneD;
     AEGP_ThreeDVal point{0, 0, 0};  // the value of a two- or three-dimensional stream
+    A_long keyframes = 0;           // what "AEGP Keyframe Suite" 5 and 4 count
 };
 
 // One effect on a layer: the installed effect it is an instance of, and its
@@ -273,9 +274,9 @@ public:
     // Offers the basic suite, "AEGP Utility Suite" 13, "PF Handle Suite" 2,
     // "PF Param Utils Suite" 3, "AEGP PF Interface Suite" 1, "AEGP Layer
     // Suite" 15, "AEGP Comp Suite" 25, "AEGP Item Suite" 14, "AEGP Effect
-    // Suite" 4, "AEGP Stream Suite" 11 and "AEGP Memory Suite" 1, and the
-    // interaction callbacks add_param, register_ui, checkout_param and
-    // checkin_param. The project starts as one comp (item id 1) holding one
+    // Suite" 4, "AEGP Stream Suite" 11, "AEGP Keyframe Suite" 5 and 4 and
+    // "AEGP Memory Suite" 1, and the interaction callbacks add_param,
+    // register_ui, checkout_param and checkin_param. The project starts as one comp (item id 1) holding one
     // layer (id 1) that carries the effect; no effect is installed.
     Host();
     ~Host();

@@ -1,6 +1,7 @@
 // Loads CorvintallishGlobal.aex the way a host does (LoadLibrary,
 // FindResource, GetProcAddress) and drives it through the stand-in host.
 // Runs under Wine. The module stays loaded for the whole program.
+#include "global/actions_test_util.h"
 #include "global/effect_test_util.h"
 #include "global/render_test_util.h"
 
@@ -109,6 +110,12 @@ TEST_F(GlobalAex, UpdateParamsUi) { testing::ExpectGlobalUpdateParamsUi(effectMa
 TEST_F(GlobalAex, HeaderEvent) { testing::ExpectGlobalHeaderEvent(effectMain_); }
 TEST_F(GlobalAex, PreRender) { testing::ExpectGlobalPreRender(effectMain_); }
 TEST_F(GlobalAex, PassThrough) { testing::ExpectGlobalPassThrough(effectMain_); }
+TEST_F(GlobalAex, Presets) { testing::ExpectGlobalPresets(effectMain_); }
+TEST_F(GlobalAex, ModeAdjust) { testing::ExpectGlobalModeAdjust(effectMain_); }
+TEST_F(GlobalAex, Loop) { testing::ExpectGlobalLoop(effectMain_); }
+TEST_F(GlobalAex, LinkLayers) { testing::ExpectGlobalLinkLayers(effectMain_); }
+TEST_F(GlobalAex, LinkCheckbox) { testing::ExpectGlobalLinkCheckbox(effectMain_); }
+TEST_F(GlobalAex, QuietIndices) { testing::ExpectGlobalQuietIndices(effectMain_); }
 
 }  // namespace
 }  // namespace zub

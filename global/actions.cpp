@@ -1,0 +1,294 @@
+#include "global/actions.h"
+
+#include "global/entry.h"
+#include "global/params.h"
+
+#include "common/global_link.h"
+#include "common/log.h"
+#include "common/param_array.h"
+#include "common/presets.h"
+#include "common/suites.h"
+#include "common/user_message.h"
+#include "common/work_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace zub {
+
+namespace {
+
+constexpr const char* kNoComp = "Corvintallish Global Controls could not reach its comp.";
+constexpr const char* kNoMainEffects =
+    "There are no Corvintallish layers in this comp yet: apply Corvintallish to a layer, then click Link Layers "
+    "again.";
+
+// Sliders within this of their default mean no change.
+constexpr double kNoChangeTolerance = 1e-9;
+
+// The float sliders Adjust puts back to their defaults (table rows); the
+// offsets, the loop, Reaction Delay and Wave Timing Offset keep theirs.
+constexpr int kAdjustResetRows[] = {0, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26, 28, 30, 31, 32, 34, 36, 38, 40, 42};
+
+template <size_t N>
+bool IsMember(const int (&members)[N], int index)
+{
+    return std::find(std::begin(members), std::end(members), index) != std::end(members);
+}
+
+// Preset popup value v (2 and up) shows preset row v - 1.
+void ApplyPhysicsPreset(PF_ParamDef* params[], A_long value)
+{
+    if (value < 2 || value > kDynamicsPresetCount)
+        return;
+    const DynamicsPreset& p = kDynamicsPresets[value - 1];
+    const double values[9] = {p.inertia,    p.strength, p.damping,  p.mass,    p.stretch,
+                              p.tipFalloff, p.maxBend,  p.gravityX, p.gravityY};
+    for (int k = 0; k < 9; ++k)
+        WriteSlider(params, kGlobalPhysicsMembers[k], values[k]);
+}
+
+void ApplyForcesPreset(PF_ParamDef* params[], A_long value)
+{
+    if (value < 2 || value > kForcesPresetCount)
+        return;
+    const ForcesPreset& p = kForcesPresets[value - 1];
+    const double values[8] = {p.windX,         p.windY,     p.turbulence,  p.waveAmplitude,
+                              p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
+    for (int k = 0; k < 8; ++k)
+        WriteSlider(params, kGlobalForcesMembers[k], values[k]);
+}
+
+// A popup showing preset v (2 and up) whose sliders match another row, or
+// none, goes back to Custom.
+void FollowSliders(PF_ParamDef* params[], int popup, int rowCount, int (*find)(const Dynamics&))
+{
+    const A_long shown = PopupAt(params, popup, 1);
+    if (shown < 2 || shown > rowCount)
+        return;
+    if (find(GlobalDynamicsFromParams(params)) != shown - 1)
+        WritePopup(params, popup, 1);
+}
+
+void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value)
+{
+    if (ParamAt(params, index) && PopupAt(params, index, value) != value)
+        WritePopup(params, index, value);
+}
+
+// Mode became Adjust: every undriven slider that would change a follower's
+// value goes back to the value that means no change.
+void ResetForAdjust(PF_InData* in_data, PF_ParamDef* params[], AEGP_PluginID pluginId)
+{
+    int reset = 0;
+    for (const int row : kAdjustResetRows) {
+        const int index = GlobalParamIndexOfRow(row);
+        const PF_ParamDef* p = ParamAt(params, index);
+        if (!p || p->param_type != PF_Param_FLOAT_SLIDER)
+            continue;
+        const double value = p->u.fs_d.value;
+        const double dflt = kGlobalParamTable[row].defaultValue;
+        // A value that is not a number differs too.
+        const bool differs = std::isnan(value) || std::fabs(value - dflt) > kNoChangeTolerance;
+        if (!differs || IsParamDriven(in_data, index, pluginId))
+            continue;
+        WriteSlider(params, index, dflt);
+        ++reset;
+    }
+    // An offset of 1 from the Random Seed is the new layer's default, and
+    // still a change in Adjust.
+    const PF_ParamDef* seedOffset = ParamAt(params, kGlobalParamRandomSeedOffset);
+    if (seedOffset && std::fabs(seedOffset->u.fs_d.value - 1.0) <= kNoChangeTolerance &&
+        !IsParamDriven(in_data, kGlobalParamRandomSeedOffset, pluginId)) {
+        WriteSlider(params, kGlobalParamRandomSeedOffset, 0.0);
+        ++reset;
+    }
+    const Dynamics d = GlobalDynamicsFromParams(params);
+    SetPopupIfDifferent(params, kGlobalParamPreset, FindPhysicsPreset(d) + 1);
+    SetPopupIfDifferent(params, kGlobalParamForcesPreset, std::max(FindForcesPreset(d), 0) + 1);
+    Log("global: Mode Adjust, %d controls to no change", reset);
+}
+
+void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
+{
+    if (CheckboxAt(params, kGlobalParamLoop, 0) == 0 ||
+        !LoopAtDefaults(SliderAt(params, kGlobalParamLoopStart, 0.0), SliderAt(params, kGlobalParamLoopDuration, 2.0)))
+        return;
+    double start = 0.0, duration = 0.0;
+    if (!WorkAreaLoop(in_data, start, duration))
+        return;
+    WriteSlider(params, kGlobalParamLoopStart, start);
+    WriteSlider(params, kGlobalParamLoopDuration, duration);
+}
+
+// The link script for the composition: defines the link function and runs
+// it 20 ms later, so that effects the expressions could not reach are
+// linked too.
+void RunLinkScript(PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, const std::string& name)
+{
+    ScopedSuite<AEGP_UtilitySuite13> utility(in_data, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
+    ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
+    ScopedSuite<AEGP_ItemSuite14> items(in_data, kAEGPItemSuite, kAEGPItemSuiteVersion14);
+    if (!utility || !utility->AEGP_ExecuteScript || !comps || !items || !comps->AEGP_GetItemFromComp ||
+        !items->AEGP_GetItemID)
+        return;
+    AEGP_ItemH item = nullptr;
+    AEGP_ItemID itemId = 0;
+    if (comps->AEGP_GetItemFromComp(comp, &item) != 0 || !item || items->AEGP_GetItemID(item, &itemId) != 0)
+        return;
+    std::string errorText;
+    const A_Err err = RunScript(in_data, *utility.get(), pluginId, LinkLayersScript(itemId, name), errorText);
+    if (err != 0 || !errorText.empty())
+        Log("global: link script error %d: %s", static_cast<int>(err), errorText.c_str());
+}
+
+// Keyframes counted by "AEGP Keyframe Suite" 5, or 4 when 5 or its entry is
+// missing.
+bool HasKeyframes(const PF_InData* in_data, AEGP_StreamRefH stream)
+{
+    A_long keyframes = 0;
+    ScopedSuite<AEGP_KeyframeSuite5> five(in_data, kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion5);
+    if (five && five->AEGP_GetStreamNumKFs)
+        return five->AEGP_GetStreamNumKFs(stream, &keyframes) == 0 && keyframes > 0;
+    ScopedSuite<AEGP_KeyframeSuite4> four(in_data, kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion4);
+    return four && four->AEGP_GetStreamNumKFs && four->AEGP_GetStreamNumKFs(stream, &keyframes) == 0 &&
+           keyframes > 0;
+}
+
+// An enabled expression with a unit above 32 among its first 65536: spaces
+// and control characters alone do not make an expression.
+bool HasExpression(const PF_InData* in_data, const AEGP_StreamSuite11& streams, AEGP_PluginID pluginId,
+                   AEGP_StreamRefH stream)
+{
+    ScopedSuite<AEGP_MemorySuite1> memory(in_data, kAEGPMemorySuite, kAEGPMemorySuiteVersion1);
+    // The text is fetched only when it can be freed.
+    if (!memory || !memory->AEGP_FreeMemHandle || !streams.AEGP_GetExpressionState || !streams.AEGP_GetExpression)
+        return false;
+    A_Boolean enabled = false;
+    AEGP_MemHandle text = nullptr;
+    if (streams.AEGP_GetExpressionState(pluginId, stream, &enabled) != 0 || !enabled ||
+        streams.AEGP_GetExpression(pluginId, stream, &text) != 0 || !text)
+        return false;
+    const std::u16string units = MemHandleUnits(in_data, text, kExpressionUnits);
+    return std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 32; });
+}
+
+}  // namespace
+
+Dynamics GlobalDynamicsFromParams(PF_ParamDef* const params[])
+{
+    Dynamics d;
+    double* physics[9] = {&d.inertia, &d.strength, &d.damping,  &d.mass,    &d.stretch,
+                          &d.tipFalloff, &d.maxBend, &d.gravityX, &d.gravityY};
+    for (int k = 0; k < 9; ++k)
+        *physics[k] = SliderAt(params, kGlobalPhysicsMembers[k], *physics[k]);
+    double* forces[8] = {&d.windX,         &d.windY,     &d.turbulence,  &d.waveAmplitude,
+                         &d.waveFrequency, &d.waveDelay, &d.waveFalloff, &d.waveOffset};
+    for (int k = 0; k < 8; ++k)
+        *forces[k] = SliderAt(params, kGlobalForcesMembers[k], *forces[k]);
+    return d;
+}
+
+bool IsParamDriven(const PF_InData* in_data, int index, AEGP_PluginID pluginId)
+{
+    ScopedSuite<AEGP_PFInterfaceSuite1> pfInterface(in_data, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+    ScopedSuite<AEGP_StreamSuite11> streams(in_data, kAEGPStreamSuite, kAEGPStreamSuiteVersion11);
+    ScopedSuite<AEGP_EffectSuite4> effects(in_data, kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
+    // References are taken only when they can be given back.
+    if (!in_data || pluginId == 0 || !pfInterface || !streams || !effects ||
+        !pfInterface->AEGP_GetNewEffectForEffect || !effects->AEGP_DisposeEffect ||
+        !streams->AEGP_GetNewEffectStreamByIndex || !streams->AEGP_DisposeStream)
+        return false;
+    AEGP_EffectRefH effect = nullptr;
+    if (pfInterface->AEGP_GetNewEffectForEffect(pluginId, in_data->effect_ref, &effect) != 0 || !effect)
+        return false;
+    AEGP_StreamRefH stream = nullptr;
+    bool driven = false;
+    if (streams->AEGP_GetNewEffectStreamByIndex(pluginId, effect, index, &stream) == 0 && stream) {
+        driven = HasKeyframes(in_data, stream) || HasExpression(in_data, *streams.get(), pluginId, stream);
+        streams->AEGP_DisposeStream(stream);
+    }
+    effects->AEGP_DisposeEffect(effect);
+    return driven;
+}
+
+void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet, AEGP_PluginID pluginId)
+{
+    AEGP_LayerH layer = nullptr;
+    const AEGP_CompH comp = GetOwnComp(in_data, &layer);
+    const std::string name = layer ? LayerNameUtf8(in_data, pluginId, layer) : std::string();
+    if (pluginId == 0 || !comp || name.empty()) {
+        if (!quiet)
+            TellUser(out_data, kNoComp);
+        return;
+    }
+    int linkedAnew = 0, failures = 0;
+    if (LinkAllEffects(in_data, pluginId, comp, name, &linkedAnew, &failures) == 0) {
+        if (!quiet)
+            TellUser(out_data, kNoMainEffects);
+        return;
+    }
+    // The expressions are in place; the script is for a click, or for
+    // effects the expressions could not reach.
+    if (quiet && failures == 0)
+        return;
+    RunLinkScript(in_data, pluginId, comp, name);
+    if (out_data)
+        out_data->out_flags |= PF_OutFlag_REFRESH_UI;
+}
+
+void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet)
+{
+    GlobalLinkLayers(in_data, out_data, quiet, GlobalAegpPluginId());
+}
+
+PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                              const PF_UserChangedParamExtra* extra, AEGP_PluginID pluginId)
+{
+    if (!extra || !params)
+        return PF_Err_NONE;
+    const int index = extra->param_index;
+    if (index < 1 || index >= kGlobalParamCount || !params[index])
+        return PF_Err_NONE;
+    PF_ParamDef* changed = params[index];
+
+    switch (index) {
+    case kGlobalParamLayers:
+        // The checkbox standing in for a refused button acts as one: a tick
+        // unticks it and links.
+        if (changed->param_type == PF_Param_CHECKBOX) {
+            if (changed->u.bd.value == 0)
+                break;
+            WriteCheckbox(params, index, 0);
+        }
+        GlobalLinkLayers(in_data, out_data, false, pluginId);
+        break;
+    case kGlobalParamMode:
+        if (changed->u.pd.value == 2)
+            ResetForAdjust(in_data, params, pluginId);
+        GlobalLinkLayers(in_data, out_data, true, pluginId);
+        if (out_data)
+            out_data->out_flags |= PF_OutFlag_REFRESH_UI;
+        break;
+    case kGlobalParamPreset:
+        ApplyPhysicsPreset(params, changed->u.pd.value);
+        break;
+    case kGlobalParamForcesPreset:
+        ApplyForcesPreset(params, changed->u.pd.value);
+        break;
+    case kGlobalParamLoop:
+        LoopFromWorkArea(in_data, params);
+        break;
+    default:
+        if (IsMember(kGlobalPhysicsMembers, index))
+            FollowSliders(params, kGlobalParamPreset, kDynamicsPresetCount, FindPhysicsPreset);
+        else if (IsMember(kGlobalForcesMembers, index))
+            FollowSliders(params, kGlobalParamForcesPreset, kForcesPresetCount, FindForcesPreset);
+        break;
+    }
+    return PF_Err_NONE;
+}
+
+}  // namespace zub
