@@ -64,14 +64,16 @@ int32_t Editor::FindTipMeet(int32_t chain) const
     double bestDistance = 0.0;
     for (int32_t k = 0; k < n; ++k) {
         const std::vector<Vec2>& b = chains[size_t(k)].pins;
-        if (k == chain || b.size() < 2 || JoinedPartner(k) >= 0)
+        if (k == chain || b.size() < 2)
             continue;
         const double d = Length(b.back() - tip);
         const double reach = std::max(kTipReach, 0.5 * std::min(lastBone, Length(b.back() - b[b.size() - 2])));
-        if (d <= reach && (best < 0 || d < bestDistance)) {
-            best = k;
-            bestDistance = d;
-        }
+        // The partner lookup scans the chains, so it comes last: only tips in
+        // reach pay for it, or a rig of many joined chains opens in cubic time.
+        if (!(d <= reach) || (best >= 0 && !(d < bestDistance)) || JoinedPartner(k) >= 0)
+            continue;
+        best = k;
+        bestDistance = d;
     }
     return best;
 }

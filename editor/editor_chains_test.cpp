@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zub {
@@ -134,6 +135,43 @@ TEST(EditorChains, EqualDistancesPickTheEarlierChain)
     EXPECT_EQ(e.FindTipMeet(1), -1);
     EXPECT_EQ(e.FindTipMeet(3), -1);
     EXPECT_EQ(e.FindTipMeet(-1), -1);
+}
+
+TEST(EditorChains, AJoinedTipNearerThanAFreeOneIsPassedOver)
+{
+    // Chain 2's tip is 3 away and free; chain 3's is 2 away, joined to chain 4.
+    Editor e(GridInput(8, {{{100, 20}, {100, 100}}, {{180, 20}, {103, 100}}, {{20, 20}, {98, 100}},
+                           {{20, 180}, {20, 150}}},
+                       {{2, 3}}));
+    ASSERT_EQ(e.JoinedPartner(2), 3);
+    EXPECT_EQ(e.FindTipMeet(0), 1);
+}
+
+// Many joined chains whose tips meet nowhere: the opening looks for a meeting
+// pair from every chain, and each look passes over the joined ones.
+TEST(EditorChains, ARigOfManyJoinedChainsOpensWithoutAHint)
+{
+    // Pins bound to the first triangle but lying beside the mesh: the rig
+    // validates, and with pins off the mesh no preview runs.
+    Rig rig;
+    rig.vertices = {0, 0, 1, 0, 1, 1, 0, 1};
+    rig.triangles = {0, 1, 2, 0, 2, 3};
+    const int32_t count = 3000;
+    for (int32_t c = 0; c < count; ++c) {
+        const float x = 10.0f + float(c % 100) * 20.0f;
+        const float y = 10.0f + float(c / 100) * 50.0f;
+        rig.chains.push_back({int32_t(rig.pins.size()), 2});
+        rig.pins.push_back({x, y, 0, 0.25f, 0.25f, 0.5f});
+        rig.pins.push_back({x, y + 20.0f, 0, 0.25f, 0.25f, 0.5f});
+        if (c % 4 == 0)
+            rig.joints.push_back({c, c + 1});
+    }
+    ASSERT_TRUE(rig.Validate());
+    const Editor e(MakeInput(TestImage{}, rig));
+    EXPECT_EQ(e.statusText, "");
+    EXPECT_FALSE(e.live);
+    EXPECT_EQ(std::count_if(e.chains.begin(), e.chains.end(), [](const EditorChain& c) { return c.joinedTo != 0; }),
+              count / 2);
 }
 
 TEST(EditorChains, OpeningNamesTheFirstPairOfMeetingTips)
