@@ -88,10 +88,12 @@ struct Avx2Lanes {
         const I at = _mm256_add_epi32(_mm256_mullo_epi32(y0, rowBytes), _mm256_slli_epi32(x0, kShift));
         if constexpr (Words == 1) {
             // Texels x0 and x0 + 1 side by side as one 8-byte gather each,
-            // half the loads, wherever both lie inside the row.
+            // half the loads, wherever both lie inside the row. Lanes that
+            // are not valid read the source's first pair, which a row of
+            // one texel does not have.
             const I any = OrI(OrI(valid[0], valid[1]), OrI(valid[2], valid[3]));
             const I inside = AndI(GtI(x0, SetI(-1)), GtI(SetI(job.srcWidth - 1), x0));
-            if (_mm256_testc_si256(inside, any)) {
+            if (job.srcWidth > 1 && _mm256_testc_si256(inside, any)) {
                 GatherPairs(job, at, rowBytes, valid, words);
                 return;
             }

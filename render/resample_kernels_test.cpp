@@ -242,6 +242,23 @@ TEST(ResampleKernels, NoSourceGivesTransparentBlackEverywhere)
         }
 }
 
+TEST(ResampleKernels, OneTexelSourceHeldInItsOwnBytes)
+{
+    // A layer of one pixel with no padding after it: most pixels here take
+    // no tap from it, and a vector of those must not read two texels from
+    // its start.
+    TestMesh mesh = GridMesh(3, 3, 16.0f);
+    RasterSetup s;
+    ASSERT_TRUE(BuildRasterSetupFromMesh(mesh.View(), {}, 0, 0, {0, 0, 48, 48}, kMovingPartsInFront, s));
+    for (int32_t bits : {8, 16, 32}) {
+        std::vector<unsigned char> texel(size_t(bits / 2), 0x7F);
+        const ImageRef src{texel.data(), 1, 1, int64_t(texel.size()), bits};
+        const auto want = Render(ResampleKernel::Scalar, s, src, 48, 48, bits);
+        for (ResampleKernel k : VectorKernels())
+            EXPECT_TRUE(Render(k, s, src, 48, 48, bits) == want) << Name(k) << " " << bits;
+    }
+}
+
 // Over random meshes, every block a plan is made for: an owner is what the
 // full search picks at each of the block's centres, and otherwise the
 // search over the plan's shorter list picks what the full one picks, at
