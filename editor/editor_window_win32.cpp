@@ -121,6 +121,7 @@ public:
     int quitCode = 0;
 
     void SyncClientSize();
+    double DpiOf(HWND hwnd) const;
     void ApplyCursor();
     double FrameSeconds();
     void RefreshTimer();
@@ -154,23 +155,29 @@ void EditorWindow::Fail()
     }
 }
 
+// GetDpiForWindow when it answers, else the window DC's.
+double EditorWindow::DpiOf(HWND hwnd) const
+{
+    const UINT fromWindow = getDpiForWindow ? getDpiForWindow(hwnd) : 0;
+    int32_t logPixels = 0;
+    bool haveDc = false;
+    if (fromWindow == 0) {
+        if (HDC dc = GetDC(hwnd)) {
+            haveDc = true;
+            logPixels = GetDeviceCaps(dc, LOGPIXELSX);
+            ReleaseDC(hwnd, dc);
+        }
+    }
+    return WindowDpi(fromWindow, logPixels, haveDc);
+}
+
 void EditorWindow::SyncClientSize()
 {
     RECT rc{};
     GetClientRect(window, &rc);
     const int32_t width = std::max<int32_t>(1, rc.right - rc.left);
     const int32_t height = std::max<int32_t>(1, rc.bottom - rc.top);
-    const UINT fromWindow = getDpiForWindow ? getDpiForWindow(window) : 0;
-    int32_t logPixels = 0;
-    bool haveDc = false;
-    if (fromWindow == 0) {
-        if (HDC dc = GetDC(window)) {
-            haveDc = true;
-            logPixels = GetDeviceCaps(dc, LOGPIXELSX);
-            ReleaseDC(window, dc);
-        }
-    }
-    editor.SetViewSize(width, height, WindowDpi(fromWindow, logPixels, haveDc) / 96.0);
+    editor.SetViewSize(width, height, DpiOf(window) / 96.0);
 }
 
 void EditorWindow::ApplyCursor()
@@ -381,17 +388,7 @@ LRESULT HandleMessage(EditorWindow& w, HWND hwnd, UINT message, WPARAM wParam, L
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETMINMAXINFO: {
-        const UINT fromWindow = w.getDpiForWindow ? w.getDpiForWindow(hwnd) : 0;
-        int32_t logPixels = 0;
-        bool haveDc = false;
-        if (fromWindow == 0) {
-            if (HDC dc = GetDC(hwnd)) {
-                haveDc = true;
-                logPixels = GetDeviceCaps(dc, LOGPIXELSX);
-                ReleaseDC(hwnd, dc);
-            }
-        }
-        const MinimumSize m = EditorMinimumSize(WindowDpi(fromWindow, logPixels, haveDc));
+        const MinimumSize m = EditorMinimumSize(w.DpiOf(hwnd));
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = m.width;
         info->ptMinTrackSize.y = m.height;
@@ -750,7 +747,11 @@ bool RunRigEditor(void* ownerHandle, const EditorInput& input, Rig& rig, std::ve
             SetForegroundWindow(w->window);
             SetFocus(w->window);
             UpdateWindow(w->window);
-            RunWindow(*w);
+            try {
+                RunWindow(*w);
+            } catch (...) {
+                w->Fail();  // from the editor between messages (switching frame pacing off)
+            }
         }
         if (w->outOfMemory)
             std::rethrow_exception(w->outOfMemory);  // the closer runs first

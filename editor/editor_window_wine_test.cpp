@@ -1,11 +1,11 @@
 // The rig editor's window for real: run under Wine on an X display by
 // editor_window_wine_test.sh, which serves this program's requests for
-// screenshots and real pointer clicks (files req-N.txt answered by
-// ack-N.txt in the working folder). Each test opens RunRigEditor on the
-// main thread over a visible owner and a second visible window while a
-// driver thread watches and posts input.
+// screenshots and real pointer clicks (editor_window_test_util.h). Each
+// test opens RunRigEditor on the main thread over a visible owner and a
+// second visible window while a driver thread watches and posts input.
 #include "editor/editor_window.h"
 #include "editor/editor_test_util.h"
+#include "editor/editor_window_test_util.h"
 #include "editor/window_policy.h"
 #include "rig/rig_format.h"
 
@@ -13,13 +13,8 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -27,157 +22,12 @@ namespace zub {
 namespace {
 
 using namespace zub::testing;
-using Clock = std::chrono::steady_clock;
 
-constexpr wchar_t kEditorClass[] = L"Wrenfolly.Corvintallish.RigEditor";
+constexpr const wchar_t* kEditorClass = kEditorWindowClass;
 constexpr UINT kThrowMessage = WM_APP + 7;
 
 // Timer messages that reached an editor window, counted by the message hook.
 std::atomic<int32_t> gTicks{0};
-
-// ---- The screen server (the driver script) -----------------------------------
-
-bool FileExists(const std::string& name)
-{
-    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Sends one request line and waits for its answer.
-bool Request(const std::string& line)
-{
-    static int n = 0;
-    ++n;
-    const std::string req = "req-" + std::to_string(n) + ".txt";
-    const std::string ack = "ack-" + std::to_string(n) + ".txt";
-    {
-        std::ofstream out(req + ".tmp");
-        out << line << "\n";
-    }
-    MoveFileExA((req + ".tmp").c_str(), req.c_str(), MOVEFILE_REPLACE_EXISTING);
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < until) {
-        if (FileExists(ack))
-            return true;
-        Sleep(20);
-    }
-    return false;
-}
-
-struct Screenshot {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgb;
-
-    uint32_t At(int32_t x, int32_t y) const
-    {
-        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-        return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
-    }
-};
-
-// A screenshot of the whole X screen, kept as shots/<name>.png by the script.
-bool TakeScreenshot(const std::string& name, Screenshot& shot)
-{
-    if (!Request("shot " + name))
-        return false;
-    std::ifstream in("shots/" + name + ".ppm", std::ios::binary);
-    // P6, then width, height and the largest value, each possibly after
-    // comment lines.
-    auto field = [&in] {
-        std::string token;
-        while (in >> token && token[0] == '#') {
-            std::string rest;
-            std::getline(in, rest);
-        }
-        return token;
-    };
-    const std::string magic = field();
-    shot.width = std::atoi(field().c_str());
-    shot.height = std::atoi(field().c_str());
-    const int maxValue = std::atoi(field().c_str());
-    in.get();
-    if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0)
-        return false;
-    shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
-    return bool(in);
-}
-
-bool Click(POINT screen)
-{
-    return Request("click " + std::to_string(screen.x) + " " + std::to_string(screen.y));
-}
-
-// ---- Windows -----------------------------------------------------------------
-
-LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
-HWND PlainWindow(const wchar_t* title, int x, int y)
-{
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = PlainProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = L"ZubPlainTestWindow";
-        return RegisterClassExW(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    HWND h = CreateWindowExW(0, L"ZubPlainTestWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 200, 120,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    UpdateWindow(h);
-    return h;
-}
-
-// Waits until the editor window exists and is visible (and has had time
-// to reach the X server).
-HWND WaitForEditor()
-{
-    const auto until = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < until) {
-        HWND h = FindWindowW(kEditorClass, nullptr);
-        if (h && IsWindowVisible(h)) {
-            DWORD_PTR r = 0;
-            SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
-            Sleep(400);
-            return h;
-        }
-        Sleep(20);
-    }
-    return nullptr;
-}
-
-void PostKey(HWND h, UINT vk)
-{
-    PostMessageW(h, WM_KEYDOWN, vk, 1);
-    PostMessageW(h, WM_KEYUP, vk, LPARAM(0xC0000001));
-}
-
-// Waits until every message posted so far has been handled.
-void Settle(HWND h)
-{
-    DWORD_PTR r = 0;
-    SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
-}
-
-struct ClientOnScreen {
-    POINT origin{};
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-ClientOnScreen ClientArea(HWND h)
-{
-    RECT rc{};
-    GetClientRect(h, &rc);
-    ClientOnScreen c;
-    ClientToScreen(h, &c.origin);
-    c.width = rc.right - rc.left;
-    c.height = rc.bottom - rc.top;
-    return c;
-}
 
 // The outputs a caller passes in, with values the editor would never give.
 struct Outputs {
@@ -265,14 +115,6 @@ EditorInput DiscWithChain()
     return MakeInput(DiscImage(), MakeRig(recipe));
 }
 
-double ScreenScale()
-{
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    if (dc)
-        ReleaseDC(nullptr, dc);
-    return (dpi > 0 ? dpi : 96) / 96.0;
-}
 
 // ---- Tests -------------------------------------------------------------------
 
@@ -280,7 +122,7 @@ double ScreenScale()
 // the X screen equal to a second editor's paint of the same input and size.
 TEST(EditorWindowWine, OpensModalPlacedAndShowsTheEditorsPaint)
 {
-    ASSERT_TRUE(Request("move 0 0"));
+    ASSERT_TRUE(ScreenRequest("move 0 0"));
     Session s;
     RECT windowRect{};
     ClientOnScreen client;
@@ -432,13 +274,13 @@ TEST(EditorWindowWine, RealClicksMakeAChain)
         };
         auto clickControl = [&](int32_t id) {
             const POINT p = control(id);
-            clicked = Click(p) && clicked;
+            clicked = RealClick(p) && clicked;
             clickRef({double(p.x - c.origin.x), double(p.y - c.origin.y)});
             Sleep(150);
         };
         auto clickLayer = [&](Vec2 p) {
             const Vec2 w = layer(p);
-            clicked = Click(screen(w)) && clicked;
+            clicked = RealClick(screen(w)) && clicked;
             clickRef(w);
             Sleep(600);  // no double-click
         };

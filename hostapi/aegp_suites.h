@@ -256,6 +256,73 @@ typedef struct AEGP_MemorySuite1 {
     A_Err (*AEGP_GetMemHandleSize)(AEGP_MemHandle memH, AEGP_MemSize* sizeP);
 } AEGP_MemorySuite1;
 
+/* ---- rendering a layer's image: "AEGP Layer Render Options Suite" 2,
+ * "AEGP Render Suite" 8 and "AEGP World Suite" 3 -------------------------- */
+
+typedef struct AEGP_LayerRenderOptions* AEGP_LayerRenderOptionsH;
+typedef struct AEGP_FrameReceipt* AEGP_FrameReceiptH;
+typedef struct AEGP_World* AEGP_WorldH;
+
+/* A rectangle in pixels, right and bottom exclusive. */
+typedef struct A_LRect {
+    A_long left, top, right, bottom;
+} A_LRect;
+
+/* A world's pixel depth. The host reports such a number; these values are
+ * ours. */
+typedef A_long AEGP_WorldType;
+enum {
+    AEGP_WorldType_NONE = 0,
+    AEGP_WorldType_8 = 1,  /* A, R, G, B bytes */
+    AEGP_WorldType_16 = 2, /* A, R, G, B 16-bit words, 0 to 32768 */
+    AEGP_WorldType_32 = 3  /* A, R, G, B floats */
+};
+
+/* Asked now and then during a render; *cancelPB true stops it. */
+typedef A_Err (*AEGP_RenderCancelFunc)(void* refcon, A_Boolean* cancelPB);
+
+#define kAEGPLayerRenderOptionsSuite "AEGP Layer Render Options Suite"
+#define kAEGPLayerRenderOptionsSuiteVersion2 2
+
+typedef struct AEGP_LayerRenderOptionsSuite2 {
+    /* Options that render the effect's layer as it enters that effect (the
+     * effects above it applied); the caller disposes of them. */
+    A_Err (*AEGP_NewFromUpstreamOfEffect)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
+                                         AEGP_LayerRenderOptionsH* optionsPH);
+    A_Err (*AEGP_SetWorldType)(AEGP_LayerRenderOptionsH optionsH, AEGP_WorldType type);
+    /* Pixels skipped per pixel rendered; 1, 1 is full resolution. */
+    A_Err (*AEGP_SetDownsampleFactor)(AEGP_LayerRenderOptionsH optionsH, A_short x, A_short y);
+    A_Err (*AEGP_Dispose)(AEGP_LayerRenderOptionsH optionsH);
+} AEGP_LayerRenderOptionsSuite2;
+
+#define kAEGPRenderSuite "AEGP Render Suite"
+#define kAEGPRenderSuiteVersion8 8
+
+typedef struct AEGP_RenderSuite8 {
+    /* Renders the frame and checks it out; the caller checks it in. The
+     * cancel function may be null. */
+    A_Err (*AEGP_RenderAndCheckoutLayerFrame)(AEGP_LayerRenderOptionsH optionsH, AEGP_RenderCancelFunc cancel,
+                                             void* cancel_refcon, AEGP_FrameReceiptH* receiptPH);
+    A_Err (*AEGP_CheckinFrame)(AEGP_FrameReceiptH receiptH);
+    /* The frame's world, owned by the receipt (never disposed by the caller). */
+    A_Err (*AEGP_GetReceiptWorld)(AEGP_FrameReceiptH receiptH, AEGP_WorldH* worldPH);
+    /* Where the world lies in the layer's pixels. */
+    A_Err (*AEGP_GetRenderedRegion)(AEGP_FrameReceiptH receiptH, A_LRect* regionP);
+} AEGP_RenderSuite8;
+
+#define kAEGPWorldSuite "AEGP World Suite"
+#define kAEGPWorldSuiteVersion3 3
+
+typedef struct AEGP_WorldSuite3 {
+    A_Err (*AEGP_GetType)(AEGP_WorldH worldH, AEGP_WorldType* typeP);
+    A_Err (*AEGP_GetSize)(AEGP_WorldH worldH, A_long* widthPL, A_long* heightPL);
+    A_Err (*AEGP_GetRowBytes)(AEGP_WorldH worldH, A_u_long* row_bytesPLu);
+    /* The first pixel of the top row, for a world of that type. */
+    A_Err (*AEGP_GetBaseAddr8)(AEGP_WorldH worldH, void** base8PP);
+    A_Err (*AEGP_GetBaseAddr16)(AEGP_WorldH worldH, void** base16PP);
+    A_Err (*AEGP_GetBaseAddr32)(AEGP_WorldH worldH, void** base32PP);
+} AEGP_WorldSuite3;
+
 #ifdef __cplusplus
 }
 #endif

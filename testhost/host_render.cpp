@@ -262,8 +262,10 @@ PF_Err Host::PixelFormatCallback(const PF_EffectWorld* world, PF_PixelFormat* fo
     if (const PF_Err err = host->Enter("PF_GetPixelFormat"))
         return err;
     const TestWorld* known = nullptr;
-    for (const auto* w : {host->inputWorld.get(), host->outputWorld.get()})
-        if (w && &w->world == world)
+    // A world is known by its record or, for a copy (a checked-out
+    // parameter's layer), by its pixels.
+    for (const auto* w : {host->inputWorld.get(), host->outputWorld.get(), host->layerPixels.get()})
+        if (w && (&w->world == world || (world->data && w->world.data == world->data)))
             known = w;
     if (!known)
         return PF_Err_BAD_CALLBACK_PARAM;

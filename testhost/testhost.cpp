@@ -93,6 +93,7 @@ Host::Host() : comps(1), comp(comps.front()), layer(comp.AddLayer(1))
     OfferEffectSuites();
     OfferDrawbotSuites();
     OfferFrameCallbacks();
+    OfferLayerRenderSuites();
 }
 
 Host::~Host()

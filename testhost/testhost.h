@@ -485,6 +485,24 @@ public:
     void FreeGpuWorlds();
     int LiveDeviceBuffers() const;
 
+    // ---- the layer's image for the rig editor ----
+    // "AEGP Layer Render Options Suite" 2, "AEGP Render Suite" 8 and "AEGP
+    // World Suite" 3 are offered from the start. A render hands out
+    // renderedLayer (null: the render fails) as a frame of its depth whose
+    // region is renderedRegion (all zero: the whole world). Render options
+    // and frames are references of the kinds "render options" and "frame"
+    // (Live, Unreleased); every render is recorded with its options.
+    std::shared_ptr<TestWorld> renderedLayer;
+    A_LRect renderedRegion{0, 0, 0, 0};
+    struct LayerRender {
+        AEGP_WorldType type;
+        A_short downX, downY;
+    };
+    std::vector<LayerRender> layerRenders;
+    // What get_platform_data answers for PF_PlatData_MAIN_WND: the host's
+    // main window (it may fail through FailCall("get_platform_data")).
+    void* mainWindow = nullptr;
+
     // ---- fault injection ----
     // The k-th call of `call` from now (1 = the next one) returns `error`.
     void FailCall(const std::string& call, int k, int32_t error);
@@ -581,6 +599,7 @@ private:
     void OfferEffectSuites();
     void OfferDrawbotSuites();
     void OfferFrameCallbacks();
+    void OfferLayerRenderSuites();
     static PF_Err CheckoutLayerCallback(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
                                         const PF_RenderRequest* req, A_long what_time, A_long time_step,
                                         A_u_long time_scale, PF_CheckoutResult* result);

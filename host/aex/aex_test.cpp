@@ -10,6 +10,10 @@
 #include "host/pre_render_test_util.h"
 #include "host/render_test_util.h"
 #include "host/plugin_info.h"
+#include "host/edit_rig.h"
+
+#include "editor/editor_window_test_util.h"
+#include "rig/rig_format.h"
 
 #include "common/pipl.h"
 #include "testhost/aex_module.h"
@@ -22,10 +26,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zub {
@@ -41,8 +47,57 @@ using Lines = std::vector<std::string>;
 const wchar_t* MainFile() { return L"Corvintallish.aex"; }
 fs::path AexPath() { return testhost::BesideProgram(MainFile()); }
 
+// A click on Edit Rig opens the rig editor's window and waits for the user.
+// While no test drives the editor itself, this closes every editor window
+// at once, as a user closing it without changes would.
+class EditorCanceller {
+public:
+    static void Start()
+    {
+        stop_ = false;
+        thread_ = new std::thread([] {
+            while (!stop_) {
+                if (!paused_)
+                    if (HWND h = FindWindowW(testing::kEditorWindowClass, nullptr))
+                        PostMessageW(h, WM_CLOSE, 0, 0);
+                Sleep(50);
+            }
+        });
+    }
+    static void Stop()
+    {
+        stop_ = true;
+        if (thread_)
+            thread_->join();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    static inline std::atomic<bool> paused_{false};
+
+private:
+    static inline std::atomic<bool> stop_{false};
+    static inline std::thread* thread_ = nullptr;
+};
+
+// For the length of a test that drives the editor itself.
+struct EditorDrivenHere {
+    EditorDrivenHere() { EditorCanceller::paused_ = true; }
+    ~EditorDrivenHere() { EditorCanceller::paused_ = false; }
+};
+
 class Aex : public testhost::PluginFileTest<MainFile> {
 protected:
+    static void SetUpTestSuite()
+    {
+        EditorCanceller::Start();
+        PluginFileTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        EditorCanceller::Stop();
+        PluginFileTest::TearDownTestSuite();
+    }
+
     // The messages the module wrote since the last call.
     static Lines NewMessages()
     {
@@ -214,6 +269,128 @@ void RunFaultingThread(F body)
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
     RemoveVectoredExceptionHandler(rescue);
+}
+
+// ---- Edit Rig: the editor window opened from the plug-in file ------------------
+
+// A layer image of 300 x 200: transparent, with an opaque disc of one colour.
+constexpr uint32_t kDiscColour = 0xC8285A;  // R 200, G 40, B 90
+
+std::shared_ptr<testhost::TestWorld> DiscLayer()
+{
+    auto world = std::make_shared<testhost::TestWorld>(300, 200, 8);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const bool in = (x - 150) * (x - 150) + (y - 100) * (y - 100) < 80 * 80;
+            world->Set(x, y, in ? 1.0 : 0.0, in ? 200 / 255.0 : 0.0, in ? 40 / 255.0 : 0.0, in ? 90 / 255.0 : 0.0);
+        }
+    return world;
+}
+
+// Pixels of the client area within 2 of the disc's colour in each channel.
+int64_t DiscPixels(const testing::Screenshot& shot, const testing::ClientOnScreen& client)
+{
+    int64_t n = 0;
+    for (int32_t y = client.origin.y; y < client.origin.y + client.height && y < shot.height; ++y)
+        for (int32_t x = client.origin.x; x < client.origin.x + client.width && x < shot.width; ++x) {
+            const uint32_t p = shot.At(x, y);
+            bool close = true;
+            for (int shift : {16, 8, 0})
+                close = close && std::abs(int((p >> shift) & 0xFF) - int((kDiscColour >> shift) & 0xFF)) <= 2;
+            n += close;
+        }
+    return n;
+}
+
+// One Edit Rig click through the .aex with the editor driven by `key`
+// (Enter: OK, Esc: Cancel) once it shows; what the driver saw.
+struct EditRigRun {
+    bool ownerDisabled = false;
+    bool ownerEnabledAfter = false;
+    bool shotTaken = false;
+    int64_t discPixels = 0;
+    PF_Err result = PF_Err_NONE;
+};
+
+EditRigRun RunEditRig(testing::ProjectEffect& e, UINT key, const std::string& shotName)
+{
+    EditRigRun run;
+    HWND owner = testing::PlainWindow(L"Stand-in host", 10, 10);
+    e.host.mainWindow = owner;
+    std::thread driver([&] {
+        HWND h = testing::WaitForEditor();
+        if (!h)
+            return;
+        run.ownerDisabled = !IsWindowEnabled(owner);
+        testing::Screenshot shot;
+        const testing::ClientOnScreen client = testing::ClientArea(h);
+        run.shotTaken = testing::TakeScreenshot(shotName, shot);
+        if (run.shotTaken)
+            run.discPixels = DiscPixels(shot, client);
+        testing::PostKey(h, key);
+    });
+    run.result = e.Change(kParamEditRig);
+    driver.join();
+    run.ownerEnabledAfter = IsWindowEnabled(owner);
+    DestroyWindow(owner);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    return run;
+}
+
+TEST_F(Aex, EditRigOkStoresTheEditorsRig)
+{
+    const EditorDrivenHere driven;
+    testing::ProjectEffect e(effectMain_);
+    e.host.renderedLayer = DiscLayer();
+    e.host.in_data.width = 300;
+    e.host.in_data.height = 200;
+    // Anchors only: the editor opens at rest and shows the layer's own pixels.
+    const Rig rig = testing::ChainRig({1, 1, 1});
+    e.SetRig(rig);
+    e.Messages();
+    const EditRigRun run = RunEditRig(e, VK_RETURN, "edit-rig-ok");
+    EXPECT_EQ(run.result, PF_Err_NONE);
+    EXPECT_TRUE(run.ownerDisabled);
+    EXPECT_TRUE(run.ownerEnabledAfter);
+    ASSERT_TRUE(run.shotTaken);
+    EXPECT_GT(run.discPixels, 5000) << "the layer's pixels in the editor's view";
+
+    EXPECT_TRUE(e.Changed().count(kParamRigData));
+    const std::vector<uint8_t> bytes = e.host.HandleBytes(e.host.Param(kParamRigData).u.arb_d.value);
+    Rig stored;
+    ASSERT_TRUE(DecodeRig(bytes.data(), bytes.size(), stored));
+    EXPECT_EQ(stored.triangles, rig.triangles);
+    EXPECT_EQ(stored.vertices, rig.vertices);
+    ASSERT_EQ(stored.chains.size(), rig.chains.size());
+    ASSERT_EQ(stored.pins.size(), rig.pins.size());
+    const Rig bound = TransformRigMesh(rig, {});  // each pin at the place its binding gives
+    for (size_t i = 0; i < rig.pins.size(); ++i) {
+        EXPECT_FLOAT_EQ(stored.pins[i].x, bound.pins[i].x);
+        EXPECT_FLOAT_EQ(stored.pins[i].y, bound.pins[i].y);
+    }
+    EXPECT_EQ(stored.layerWidth, 300);
+    EXPECT_EQ(stored.layerHeight, 200);
+    EXPECT_THAT(e.Messages(), Contains("rig stored: 3 chains, 3 pins, 2 triangles"));
+    EXPECT_EQ(e.host.Unreleased(), "");
+}
+
+TEST_F(Aex, EditRigCancelWritesNothing)
+{
+    const EditorDrivenHere driven;
+    testing::ProjectEffect e(effectMain_);
+    e.host.renderedLayer = DiscLayer();
+    e.SetRig(testing::ChainRig({2}));
+    const std::vector<uint8_t> before = e.host.HandleBytes(e.host.Param(kParamRigData).u.arb_d.value);
+    const EditRigRun run = RunEditRig(e, VK_ESCAPE, "edit-rig-cancel");
+    EXPECT_EQ(run.result, PF_Err_NONE);
+    EXPECT_TRUE(run.ownerDisabled);
+    EXPECT_TRUE(run.ownerEnabledAfter);
+    EXPECT_TRUE(e.Changed().empty());
+    EXPECT_EQ(e.host.HandleBytes(e.host.Param(kParamRigData).u.arb_d.value), before);
+    EXPECT_EQ(e.Expression(kParamMotionLink), "");
+    EXPECT_EQ(e.host.Unreleased(), "");
 }
 
 TEST_F(Aex, AccessViolationInsideThePluginIsLoggedAndPassedOn)
