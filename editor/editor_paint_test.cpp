@@ -528,5 +528,17 @@ TEST(EditorPaint, InvariantsOverScriptedSessions)
         EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, std::string(s.name) + "_s2", 2.0), "") << s.name;
 }
 
+// Sessions nobody scripted: the pointer and key doors in seeded random order,
+// so chrome changes that no hash input covers show up as stale pixels. Its
+// own CTest process: it is the longest of the editor's tests.
+TEST(EditorPaintRandom, InvariantsOverRandomSessions)
+{
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        const auto run = [seed](EditorDriver& d) { testing::RandomSession(d, seed, 60); };
+        EXPECT_EQ(CheckPaintInvariants(DiscRig(), run, "random_" + std::to_string(seed), 1.0, 960, 640), "")
+            << "seed " << seed;
+    }
+}
+
 } // namespace
 } // namespace zub
