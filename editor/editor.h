@@ -49,9 +49,6 @@
 //   [SECTION] Editor: status     the status line's text
 //   [SECTION] Editor: painting   paint pipeline, view layers, overlay, bars,
 //                                widgets, icons, side panels
-//
-// Operations not built yet are stubs in editor_pending.cpp; each moves into
-// the file of its concern when it is built.
 #pragma once
 
 #include "canvas/canvas.h"
@@ -469,6 +466,10 @@ std::vector<std::pair<int32_t, int32_t>> RowBands(int32_t top, int32_t bottom);
 // The buttons that float over the view as pills: Auto Trace, Close Chain,
 // Smooth, Reset and Join Tips (editor_widgets.cpp).
 bool IsViewButton(int32_t id);
+
+// The chain's display colour (ChainColour) as a colour word with this alpha
+// (editor_overlay.cpp).
+uint32_t ChainColourWord(int32_t chain, bool anchor, uint32_t alpha);
 
 // The icon kind of a button (0: none).
 int32_t IconForCommand(int32_t id, bool active);
@@ -970,12 +971,18 @@ public:
     // Bars and mode title.
     void DrawPanels(Canvas& canvas);
     std::string ModeTitle(std::string* subtitle = nullptr, uint32_t* colour = nullptr) const;
+    // The top bar's key hints for the current mode.
+    std::string KeyHints() const;
+    // Whether the status line shows in its warning colour.
+    bool StatusWarns() const;
 
     // Widgets.
     void DrawButton(Canvas& canvas, const EditorButton& button, bool hovered);
     void DrawParamRow(Canvas& canvas, int32_t id, const UiRect& row, const std::string& label, double position,
                       bool active, bool compact, bool centred);
     bool IsValueRowActive(int32_t id) const;
+    // The pointer is on the row's value text (which a click opens for typing).
+    bool PointerOnValue(int32_t id) const;
     void DrawChipGroup(Canvas& canvas, const UiRect& block, int32_t baseId, int32_t first, int32_t count,
                        int32_t selected, bool palette);
     void DrawSectionHeader(Canvas& canvas, double x, double width, double y, const std::string& title,
@@ -987,6 +994,13 @@ public:
     // Side panels.
     void DrawPhysicsPanel(Canvas& canvas);
     void DrawRigPanel(Canvas& canvas);
+    // The PHYSICS header's right label: the preset's name in capitals.
+    std::string PhysicsHeaderLabel(uint32_t* colour = nullptr) const;
+    // A hierarchy row's label and its right column ("5 pins · joined to 2").
+    std::string HierarchyRowLabel(const HierarchyRow& row) const;
+    std::string HierarchyRowDetail(const HierarchyRow& row) const;
+    // The right panel's help line; empty while Edit or Done is shown.
+    std::string RigPanelHelp() const;
 };
 
 } // namespace zub

@@ -18,14 +18,6 @@ namespace {
 constexpr int32_t kMeshRowLast = 9999;  // hierarchy mesh rows carry ids 50000 .. 59999
 constexpr double kBoundsLimit = 1e6;
 
-// The chain's display colour with the given alpha.
-uint32_t ChainWord(int32_t chain, bool anchor, uint32_t alpha)
-{
-    uint8_t rgb[3];
-    ChainColour(chain, anchor, rgb);
-    return uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | alpha << 24;
-}
-
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00ffffffu) | alpha << 24; }
 
 // A growing box of window points.
@@ -49,6 +41,13 @@ int32_t BoundEdge(double v, bool up)
 }
 
 } // namespace
+
+uint32_t ChainColourWord(int32_t chain, bool anchor, uint32_t alpha)
+{
+    uint8_t rgb[3];
+    ChainColour(chain, anchor, rgb);
+    return uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | alpha << 24;
+}
 
 // ---- Where the overlay draws ----------------------------------------------------------
 
@@ -199,7 +198,7 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
             continue;
         const bool inFocus = m == focus;
         const uint32_t fill =
-            inFocus ? LerpColor(ChainWord(m, false, 0xff), 0xffffffff, 0.28) : ChainWord(m, false, 0xd7);
+            inFocus ? LerpColor(ChainColourWord(m, false, 0xff), 0xffffffff, 0.28) : ChainColourWord(m, false, 0xd7);
         const uint32_t outline = inFocus ? 0xebffffffu : 0xbe100e0eu;
         for (size_t k = 1; k < pins.size(); ++k) {
             const Vec2 a = shown(size_t(m), k - 1), b = shown(size_t(m), k);
@@ -214,7 +213,7 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
         const bool newChain = (chainMode == kChainToolCreate && modifiers.ctrl) || activeChain < 0 ||
                               activeChain >= chainCount;
         const int32_t n = newChain ? chainCount : activeChain;
-        const uint32_t colour = ChainWord(n, false, 0xff);
+        const uint32_t colour = ChainColourWord(n, false, 0xff);
         const Vec2 p = window(point), a = window(anchor);
         const double len = std::hypot(p.x - a.x, p.y - a.y);
         if (snapped && len > 0.5) {
@@ -256,7 +255,7 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
         if (!IsChainVisible(m))
             continue;
         const bool anchorChain = pins.size() == 1;
-        const uint32_t colour = ChainWord(m, anchorChain, 0xff);
+        const uint32_t colour = ChainColourWord(m, anchorChain, 0xff);
         for (size_t k = 0; k < pins.size(); ++k) {
             const Vec2 P = shown(size_t(m), k);
             const PinRef ref{m, int32_t(k)};

@@ -14,6 +14,7 @@
 namespace zub {
 namespace {
 
+using testing::Blended;
 using testing::DiscImage;
 using testing::EditorDriver;
 using testing::GridInput;
@@ -50,17 +51,6 @@ Canvas Overlay(Editor& e, bool poseShown = false)
 uint32_t At(const Canvas& c, double layerX, double layerY, int32_t dx = 0, int32_t dy = 0)
 {
     return PixelAt(c, int32_t(std::floor(kPanX + layerX)) + dx, int32_t(std::floor(kPanY + layerY)) + dy);
-}
-
-// The canvas pixel that these colours give drawn in turn over nothing.
-uint32_t Blended(std::initializer_list<uint32_t> colours)
-{
-    Canvas c;
-    c.Resize(1, 1);
-    c.Clear(0);
-    for (const uint32_t colour : colours)
-        c.BlendPixel(0, 0, colour, 1.0);
-    return c.pixels[0];
 }
 
 uint32_t ChainPixel(int32_t chain, bool anchor)

@@ -212,19 +212,25 @@ uint64_t Editor::PanelHash() const
     const uint8_t replace = replaceOnType ? 1 : 0;
     p.Bytes(&replace, 1);
 
+    // The value text under the pointer is underlined; its hit box reaches
+    // past its row, so every row is asked.
     int32_t textHover = 0;
     if (idle) {
-        const int32_t id = HitValueRow(pointer.x, pointer.y);
-        if (id != 0 && HitValueText(id, pointer.x, pointer.y))
-            textHover = id;
+        for (int32_t i = 0; i < kDynamicsParamCount && textHover == 0; ++i)
+            if (PointerOnValue(kCtlPhysics + i))
+                textHover = kCtlPhysics + i;
+        for (const int32_t id : VisibleSliders())
+            if (textHover == 0 && PointerOnValue(id))
+                textHover = id;
     }
     p.I32(textHover);
+    p.Flag(HasPaintedWeights() ? 1 : 0);
 
     p.U64(triangles.size());
     p.U64(points.size());
     if (!discardOpen)
         p.Text(StatusText());
-    p.Flag(discardOpen || CountPinsOffMesh() > 0 || (!statusText.empty() && statusSeconds > 0.0) ? 1 : 0);
+    p.Flag(StatusWarns() ? 1 : 0);
     return p.h;
 }
 

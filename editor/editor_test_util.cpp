@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 
@@ -423,8 +424,34 @@ bool SamePixels(const Canvas& a, const Canvas& b)
     return n == 0 || std::equal(a.pixels, a.pixels + n, b.pixels);
 }
 
+int32_t Distance(uint32_t a, uint32_t b)
+{
+    int32_t d = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(int32_t((a >> shift) & 0xff) - int32_t((b >> shift) & 0xff)));
+    return d;
+}
+
+uint32_t Blended(std::initializer_list<uint32_t> colours)
+{
+    Canvas c;
+    c.Resize(1, 1);
+    c.Clear(0);
+    for (const uint32_t colour : colours)
+        c.BlendPixel(0, 0, colour, 1.0);
+    return c.pixels[0];
+}
+
+Canvas PaintAll(Editor& editor)
+{
+    Canvas c;
+    editor.paintCacheValid = false;
+    editor.Paint(c);
+    return c;
+}
+
 std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
-                                 double uiScale, int32_t width, int32_t height)
+                                 double uiScale, int32_t width, int32_t height, bool screenOnly)
 {
     std::string result;
     auto fail = [&](const std::string& what, const Canvas& x, const Canvas& y) {
@@ -437,7 +464,7 @@ std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& 
 
     SetLogicalProcessorCountForTests(16);
     HeadlessHost a(input, true, uiScale, width, height);
-    a.checkBounds = true;
+    a.checkBounds = !screenOnly;
     session(a);
     a.PaintNow();
     if (!a.failure.empty())
@@ -448,6 +475,10 @@ std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& 
     b.PaintFresh();
     if (!SamePixels(a.window, b.window))
         fail("(a) painting after every event differs from one fresh paint", a.window, b.window);
+    if (screenOnly) {
+        SetLogicalProcessorCountForTests(0);
+        return result;
+    }
 
     SetLogicalProcessorCountForTests(1);
     HeadlessHost c(input, true, uiScale, width, height);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -226,12 +227,22 @@ std::string OverlayOutsideBounds(Editor& editor);
 //   (b) after every paint the screen equals the window canvas;
 //   (c) one and sixteen logical processors give the same pixels;
 //   (d) after every event the overlay draws only inside its bounds.
+// screenOnly checks (a) and (b) alone, for long sessions.
 std::string CheckPaintInvariants(const EditorInput& input, const EditorSession& session, const std::string& name,
                                  double uiScale = 1.0, int32_t width = EditorDriver::kViewWidth,
-                                 int32_t height = EditorDriver::kViewHeight);
+                                 int32_t height = EditorDriver::kViewHeight, bool screenOnly = false);
 
 // Same size and pixels.
 bool SamePixels(const Canvas& a, const Canvas& b);
+
+// The largest difference of two pixels in any of their four bytes.
+int32_t Distance(uint32_t a, uint32_t b);
+
+// The canvas pixel these colours give, blended in turn over a transparent one.
+uint32_t Blended(std::initializer_list<uint32_t> colours);
+
+// Everything the editor shows, painted afresh into a canvas of its own.
+Canvas PaintAll(Editor& editor);
 
 // ---- Random sessions ---------------------------------------------------------
 

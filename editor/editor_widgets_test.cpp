@@ -1,9 +1,14 @@
 #include "editor/editor.h"
+#include "editor/editor_test_util.h"
 
+#include "canvas/canvas_test_util.h"
 #include "canvas/text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <tuple>
 #include <vector>
 
 namespace zub {
@@ -97,6 +102,100 @@ TEST(EditorWrappedText, CountMatchesDrawingOverTexts)
                 EXPECT_EQ(WrappedLineCount(text, kSize, width, maxLines), lines) << text << " " << width;
                 EXPECT_LE(lines, maxLines);
             }
+}
+
+// [Value rows]
+
+constexpr uint32_t kTrackPixel = 0xFF3F3F43;  // 0xff433f3f
+constexpr uint32_t kFillPixel = 0xFF267ED0;   // 0xffd07e26
+
+Canvas Row(Editor& e, int32_t id, const UiRect& r, double position, bool compact, bool centred)
+{
+    Canvas c;
+    c.Resize(400, 80);
+    c.Clear(0xff000000);
+    e.DrawParamRow(c, id, r, "Row", position, false, compact, centred);
+    return c;
+}
+
+TEST(EditorValueRows, TheWeightRowShowsItsScaleAndNoFill)
+{
+    Editor e(testing::GridInput(4));
+    e.SetViewSize(1280, 800, 1.0);
+    // A 12 pixel track still has 8 segments of 1.5: neighbouring pixels differ.
+    Canvas c = Row(e, kCtlWeight, {20, 10, 12, 38}, 1.0, false, false);
+    const int32_t yt = 10 + 27;
+    EXPECT_NE(PixelAt(c, 20, yt), PixelAt(c, 21, yt));
+    // Wide: blue at the start, orange at the end, and no fill bar anywhere.
+    c = Row(e, kCtlWeight, {20, 10, 300, 38}, 0.25, false, false);
+    EXPECT_LE(testing::Distance(PixelAt(c, 20, yt), 0xFF246EFF), 6);   // 0xffff6e24
+    EXPECT_LE(testing::Distance(PixelAt(c, 318, yt), 0xFFFF8222), 6);  // 0xff2282ff
+    EXPECT_LE(testing::Distance(PixelAt(c, 170, yt), 0xFFBE46D6), 6);  // 0xffd646be
+    int32_t fill = 0;
+    for (int32_t x = 20; x < 320; ++x)
+        fill += PixelAt(c, x, yt) == kFillPixel;
+    EXPECT_EQ(fill, 0);
+}
+
+TEST(EditorValueRows, ACentredRowFillsFromTheMiddle)
+{
+    Editor e(testing::GridInput(4));
+    e.SetViewSize(1280, 800, 1.0);
+    const UiRect r{20, 10, 200, 30};
+    const int32_t yt = 10 + 22 - 1;  // a track row, compact
+    // At 0.5 the knob sits on the centre tick with no fill beside it.
+    Canvas c = Row(e, kCtlPhysics + 7, r, 0.5, true, true);
+    EXPECT_EQ(PixelAt(c, 120, 10 + 22), 0xFFE6E6ECu);  // the knob
+    EXPECT_EQ(PixelAt(c, 130, yt), kTrackPixel);
+    EXPECT_EQ(PixelAt(c, 110, yt), kTrackPixel);
+    // At 0.8 the fill runs from the centre to the knob, not before it.
+    c = Row(e, kCtlPhysics + 7, r, 0.8, true, true);
+    EXPECT_EQ(PixelAt(c, 130, yt), kFillPixel);
+    EXPECT_EQ(PixelAt(c, 110, yt), kTrackPixel);
+    // At 0.2 it runs from the knob to the centre.
+    c = Row(e, kCtlPhysics + 7, r, 0.2, true, true);
+    EXPECT_EQ(PixelAt(c, 110, yt), kFillPixel);
+    EXPECT_EQ(PixelAt(c, 130, yt), kTrackPixel);
+    // Positions outside 0..1 draw at the ends.
+    c = Row(e, kCtlPhysics + 7, r, 7.0, true, true);
+    EXPECT_EQ(PixelAt(c, 219, 10 + 22), 0xFFE6E6ECu);
+    c = Row(e, kCtlPhysics + 7, r, NAN, true, true);
+    EXPECT_EQ(PixelAt(c, 20, 10 + 22), 0xFFE6E6ECu);
+}
+
+TEST(EditorValueRows, TypingShowsTheSelectionThenTheCaret)
+{
+    Editor e(testing::GridInput(4));
+    e.SetViewSize(1280, 800, 1.0);
+    const int32_t id = kCtlPhysics + 2;
+    e.BeginTyping(id);
+    ASSERT_EQ(e.typedControl, id);
+    ASSERT_TRUE(e.replaceOnType);
+    const UiRect r = e.physicsRowRects[2];
+    const UiRect box = e.ValueBoxRect(id);
+    Canvas c;
+    c.Resize(e.clientWidth, e.clientHeight);
+    const double edge = e.ValueTextRight(c, id);
+    // Below the digits' baseline only the caret or the selection shows.
+    auto below = [&] {
+        c.Clear(0xff000000);
+        e.DrawParamRow(c, id, r, "Damping", e.SliderPosition(id), true, true, false);
+        uint32_t brightest = 0;
+        for (int32_t x = int32_t(edge) - 2; x <= int32_t(edge) + 2; ++x)
+            brightest = std::max(brightest, PixelAt(c, x, int32_t(box.y + 15)) & 0xff);
+        int32_t selection = 0;
+        for (int32_t x = int32_t(box.x); x < int32_t(box.x + box.width); ++x)
+            selection += PixelAt(c, x, int32_t(box.y + 15)) == 0xFF2C5CACu;
+        return std::pair{brightest, selection};
+    };
+    auto [caret, selection] = below();
+    EXPECT_LT(caret, 0xB0u);
+    EXPECT_GT(selection, 5);
+    e.TypeIntoField(u'5');
+    ASSERT_FALSE(e.replaceOnType);
+    std::tie(caret, selection) = below();
+    EXPECT_GE(caret, 0x90u);
+    EXPECT_EQ(selection, 0);
 }
 
 } // namespace
