@@ -18,7 +18,8 @@
 //
 // The window itself (zub::EditorWindow, zub::RigEditorWndProc) exists only
 // in the Windows build (editor_window_win32.cpp); every decision it makes is
-// in window_policy.h. Elsewhere RunRigEditor opens nothing and returns false.
+// in window_policy.h. RunRigEditor is defined there too, so only the
+// Windows build has it; the Edit Rig command's native runner returns false.
 #pragma once
 
 #include "editor/editor.h"

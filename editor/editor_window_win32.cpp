@@ -673,6 +673,21 @@ struct WindowCloser {
     }
 };
 
+// The thread's DPI awareness set to per-monitor v2 while it lives (when
+// user32 offers the switch), the previous one restored once.
+struct AwarenessScope {
+    SetThreadDpiAwarenessContextFn set;
+    HANDLE previous = set ? set(kPerMonitorAwareV2) : nullptr;
+
+    void Restore()
+    {
+        if (set)
+            set(previous);
+        set = nullptr;
+    }
+    ~AwarenessScope() { Restore(); }
+};
+
 } // namespace
 
 bool RunRigEditor(void* ownerHandle, const EditorInput& input, Rig& rig, std::vector<int32_t>* chainMap,
@@ -702,6 +717,10 @@ bool RunRigEditor(void* ownerHandle, const EditorInput& input, Rig& rig, std::ve
     if (!RegisterEditorClass(module))
         return false;
 
+    // Per-monitor awareness from the work area's query until the window
+    // exists: the placement is worked out in the pixels the window is made
+    // in, which on a scaled monitor differ from a system-aware host's.
+    AwarenessScope awareness{setDpiAwareness};
     IRect work = kFallbackWorkArea;
     double dpi = 96.0;
     HMONITOR monitor = MonitorFromWindow(w->owner ? w->owner : GetDesktopWindow(), MONITOR_DEFAULTTONEAREST);
@@ -725,11 +744,9 @@ bool RunRigEditor(void* ownerHandle, const EditorInput& input, Rig& rig, std::ve
 
     {
         WindowCloser closer{*w, disabled};
-        const HANDLE previousAwareness = setDpiAwareness ? setDpiAwareness(kPerMonitorAwareV2) : nullptr;
         CreateWindowExW(kExStyle, kClassName, kTitle, kStyle, place.left, place.top, place.width, place.height,
                         w->owner, nullptr, module, w.get());
-        if (setDpiAwareness)
-            setDpiAwareness(previousAwareness);
+        awareness.Restore();
         if (!w->window)
             return false;
 
