@@ -59,31 +59,8 @@ std::string Encode(const std::vector<int32_t>& cps)
 // Well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
 bool WellFormed(const std::string& s)
 {
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t b = uint8_t(s[i]);
-        int n = -1;  // continuation bytes
-        if (b < 0x80)
-            n = 0;
-        else if (b >= 0xC2 && b <= 0xDF)
-            n = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            n = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            n = 3;
-        if (n < 0 || s.size() - i <= size_t(n))
-            return false;
-        uint32_t cp = n == 0 ? b : b & (0x3F >> n);
-        for (int k = 1; k <= n; ++k) {
-            if ((uint8_t(s[i + size_t(k)]) & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
-        }
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += size_t(n) + 1;
-    }
-    return true;
+    std::vector<uint32_t> cps;
+    return zub::StrictUtf8CodePoints(s, false, cps);
 }
 
 } // namespace

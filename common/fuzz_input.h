@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace zub {
@@ -69,6 +70,40 @@ inline void FuzzRequire(bool holds, const char* what)
         return;
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
+}
+
+// The targets' own strict reading of UTF-8, to hold the code under test
+// against: shortest forms only, nothing above U+10FFFF, the surrogate range
+// only when `surrogates` allows it. False for anything else.
+inline bool StrictUtf8CodePoints(std::string_view s, bool surrogates, std::vector<uint32_t>& out)
+{
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = uint8_t(s[i]);
+        int n = -1;  // continuation bytes
+        if (b < 0x80)
+            n = 0;
+        else if (b >= 0xC2 && b <= 0xDF)
+            n = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            n = 2;
+        else if (b >= 0xF0 && b <= 0xF4)
+            n = 3;
+        if (n < 0 || s.size() - i <= size_t(n))
+            return false;
+        uint32_t cp = n == 0 ? b : b & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) {
+            if ((uint8_t(s[i + size_t(k)]) & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        out.push_back(cp);
+        i += size_t(n) + 1;
+    }
+    return true;
 }
 
 } // namespace zub

@@ -70,35 +70,16 @@ std::u16string Unquote(const std::string& literal)
 bool Utf8ToUtf16(std::string_view s, bool surrogates, std::u16string& out)
 {
     out.clear();
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t b = uint8_t(s[i]);
-        int n = -1;
-        if (b < 0x80)
-            n = 0;
-        else if (b >= 0xC2 && b <= 0xDF)
-            n = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            n = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            n = 3;
-        if (n < 0 || s.size() - i <= size_t(n))
-            return false;
-        uint32_t cp = n == 0 ? b : b & (0x3F >> n);
-        for (int k = 1; k <= n; ++k) {
-            if ((uint8_t(s[i + size_t(k)]) & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
-        }
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[n] || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+    std::vector<uint32_t> cps;
+    if (!zub::StrictUtf8CodePoints(s, surrogates, cps))
+        return false;
+    for (uint32_t cp : cps) {
         if (cp >= 0x10000) {
             out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
             out += char16_t(0xDC00 + (cp & 0x3FF));
         } else {
             out += char16_t(cp);
         }
-        i += size_t(n) + 1;
     }
     return true;
 }
