@@ -1,6 +1,5 @@
 #include "global/actions.h"
 
-#include "global/entry.h"
 #include "global/params.h"
 
 #include "common/global_link.h"
@@ -107,7 +106,7 @@ void ResetForAdjust(PF_InData* in_data, PF_ParamDef* params[], AEGP_PluginID plu
     }
     const Dynamics d = GlobalDynamicsFromParams(params);
     SetPopupIfDifferent(params, kGlobalParamPreset, FindPhysicsPreset(d) + 1);
-    SetPopupIfDifferent(params, kGlobalParamForcesPreset, std::max(FindForcesPreset(d), 0) + 1);
+    SetPopupIfDifferent(params, kGlobalParamForcesPreset, FindForcesPreset(d) + 1);
     Log("global: Mode Adjust, %d controls to no change", reset);
 }
 
@@ -237,11 +236,6 @@ void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet, AEGP
     RunLinkScript(in_data, pluginId, comp, name);
     if (out_data)
         out_data->out_flags |= PF_OutFlag_REFRESH_UI;
-}
-
-void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet)
-{
-    GlobalLinkLayers(in_data, out_data, quiet, GlobalAegpPluginId());
 }
 
 PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],

@@ -30,7 +30,6 @@ PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_Param
 // user. The link script runs when not quiet or when some effect failed to
 // link, and then the panel is redrawn.
 void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet, AEGP_PluginID pluginId);
-void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet);
 
 // Whether parameter `index` of this effect instance has keyframes or an
 // enabled expression with any text beyond spaces and control characters.

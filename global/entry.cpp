@@ -113,8 +113,6 @@ PF_Err GlobalEffectSetup(PF_InData* in_data, PF_OutData* out_data, std::atomic<i
     return PF_Err_NONE;
 }
 
-int32_t GlobalAegpPluginId() noexcept { return g_aegpPluginId.load(); }
-
 }  // namespace zub
 
 extern "C" {

@@ -44,8 +44,4 @@ PF_Err GlobalAbout(PF_OutData* out_data);
 // GLOBAL_SETUP).
 PF_Err GlobalEffectSetup(PF_InData* in_data, PF_OutData* out_data, std::atomic<int32_t>& pluginId);
 
-// The id RegisterWithAEGP gave this plug-in, 0 until it succeeded; written
-// once at GLOBAL_SETUP, before any command reads it.
-int32_t GlobalAegpPluginId() noexcept;
-
 }  // namespace zub
