@@ -13,6 +13,7 @@
 #include "common/global_link.h"
 #include "common/log.h"
 #include "common/presets.h"
+#include "common/row_copy.h"
 #include "common/suites.h"
 #include "hostapi/pf_suites.h"
 #include "rig/rig_format.h"
@@ -230,11 +231,7 @@ void CheckoutLayerImage(const PF_InData* in_data, EditorInput& input)
     const PF_LayerDef& layer = def.u.ld;
     if (!layer.data || layer.width <= 0 || layer.height <= 0)
         return;
-    int bits = 8;
-    ScopedSuite<PF_WorldSuite2> worldSuite(in_data, kPFWorldSuite, kPFWorldSuiteVersion2);
-    PF_PixelFormat format = 0;
-    if (worldSuite && worldSuite->PF_GetPixelFormat && worldSuite->PF_GetPixelFormat(&layer, &format) == PF_Err_NONE)
-        bits = format == PF_PixelFormat_ARGB128 ? 32 : format == PF_PixelFormat_ARGB64 ? 16 : 8;
+    const int32_t bits = WorldDepth(in_data, &layer);
     if (!CopyImage(static_cast<const uint8_t*>(layer.data), layer.rowbytes, layer.width, layer.height, bits, input))
         return;
 
@@ -456,14 +453,10 @@ void EditRig(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], AE
     bool adjust = false;
     Dynamics shown = ownSettings.dynamics;
     if (following) {
-        MergedSettings own;
-        own.dynamics = ownSettings.dynamics;
-        own.mix = ownSettings.mix;
-        own.loop = ownSettings.loop;
-        own.loopStart = ownSettings.loopStart;
-        own.loopDuration = ownSettings.loopDuration;
-        shown = MergeGlobalControls(mirror, rank, LayerIdOf(in_data, context), context.frameDuration, own).dynamics;
-        adjust = std::isfinite(mirror[kRowMode]) && std::round(mirror[kRowMode]) == 2.0;
+        shown = MergeGlobalControls(mirror, rank, LayerIdOf(in_data, context), context.frameDuration,
+                                    OwnMergeSettings(ownSettings))
+                    .dynamics;
+        adjust = IsAdjustMode(mirror);
         input.presetIndex = FindPhysicsPreset(shown);
     } else {
         const A_long popup = params[kParamPreset] ? params[kParamPreset]->u.pd.value : 1;

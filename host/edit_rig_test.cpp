@@ -432,7 +432,7 @@ TEST(EditRigCommand, OkStoresTheRigMappedBackAndThePhysics)
     ScriptedEditor editor;
     Rig made = ChainRig({2, 2});
     for (float& v : made.vertices)
-        v += 100.0f;  // x and y alike: fine for this check, as only x is compared below
+        v += 100.0f;  // the layer's move (100, 50) is taken back on both axes
     editor.answer = [&](const EditorInput&, Rig& rig, std::vector<int32_t>& map, int32_t& preset, Dynamics& d) {
         rig = made;
         map = {0, -1};

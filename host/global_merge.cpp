@@ -71,13 +71,26 @@ double GlobalOffsetFactor(const double (&values)[kGlobalRowCount], int32_t rank,
     return double(v) * (1.0 / 16777216.0) * 2.0 - 1.0;
 }
 
+MergedSettings OwnMergeSettings(const LayerSettings& own)
+{
+    MergedSettings out;
+    out.dynamics = own.dynamics;
+    out.mix = own.mix;
+    out.loop = own.loop;
+    out.loopStart = own.loopStart;
+    out.loopDuration = own.loopDuration;
+    return out;
+}
+
+bool IsAdjustMode(const double (&values)[kGlobalRowCount]) { return RoundsTo(values[kRowMode], 2.0); }
+
 MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId,
                                    double frameDuration, const MergedSettings& own)
 {
     MergedSettings out = own;
     out.reactionDelay = 0.0;
     out.dynamics.waveTimeShift = 0.0;
-    const bool adjust = RoundsTo(values[kRowMode], 2.0);
+    const bool adjust = IsAdjustMode(values);
 
     // Mix, in percent.
     double mix = FiniteOr(values[kRowPhysicsMix], 100.0);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "common/presets.h"
+#include "host/layer_settings.h"
 #include "sim/types.h"
 
 #include <cstdint>
@@ -35,6 +36,12 @@ struct MergedSettings {
 // positive and finite: 1/30). Quality is always the layer's own.
 MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId,
                                    double frameDuration, const MergedSettings& own);
+
+// A layer's own settings, as the parameters give them, in the merge's form.
+MergedSettings OwnMergeSettings(const LayerSettings& own);
+
+// Whether the Global Controls' Mode reads as Adjust (2).
+bool IsAdjustMode(const double (&values)[kGlobalRowCount]);
 
 // What multiplies offset row `row` for this layer: the rank (0 below 1) in
 // Layer Order mode, else a value in [-1, 1) that depends only on the layer

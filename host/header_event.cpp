@@ -1,6 +1,7 @@
 #include "host/header_event.h"
 
 #include "host/arbitrary_data.h"
+#include "host/global_merge.h"
 #include "host/params.h"
 
 #include "common/header_drawing.h"
@@ -38,7 +39,7 @@ HeaderStatus ReadHeaderStatus(const PF_InData* in_data, PF_ParamDef* const param
     status.linked = ReadGlobalMirror(params, values, rank);
     if (status.linked) {
         status.globalRank = rank;
-        status.adjust = std::isfinite(values[kRowMode]) && std::round(values[kRowMode]) == 2.0;
+        status.adjust = IsAdjustMode(values);
     }
     return status;
 }

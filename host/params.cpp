@@ -2,6 +2,7 @@
 
 #include "host/arbitrary_data.h"
 #include "host/button_commands.h"
+#include "host/global_merge.h"
 
 #include "rig/rig_format.h"
 
@@ -457,8 +458,7 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
         values[row] = kGlobalParamTable[row].defaultValue;
     int32_t rank = -1;
     const bool linked = ReadGlobalMirror(params, values, rank);
-    const double mode = values[kRowMode];
-    const bool adjust = linked && std::isfinite(mode) && std::round(mode) == 2.0;
+    const bool adjust = linked && IsAdjustMode(values);
     const bool globalLoop = adjust && std::isfinite(values[kRowLoop]) && values[kRowLoop] > 0.5;
 
     ScopedSuite<PF_ParamUtilsSuite3> utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);

@@ -122,16 +122,9 @@ void MergeFollowedGlobalControls(const PF_InData* in_data, const LayerContext& c
         values[row] = read ? def.u.fs_d.value : kGlobalParamTable[row].defaultValue;
     }
     const int32_t rank = RoundToInt32(std::min(v, 1000000.0));
-    MergedSettings own;
-    own.dynamics = settings.dynamics;
-    own.mix = settings.mix;
-    own.loop = settings.loop;
-    own.loopStart = settings.loopStart;
-    own.loopDuration = settings.loopDuration;
-    const MergedSettings merged =
-        MergeGlobalControls(values, rank, LayerIdOf(in_data, context), context.frameDuration, own);
-    const double mode = values[kRowMode];
-    settings.adjustMode = std::isfinite(mode) && std::round(mode) == 2.0;
+    const MergedSettings merged = MergeGlobalControls(values, rank, LayerIdOf(in_data, context),
+                                                      context.frameDuration, OwnMergeSettings(settings));
+    settings.adjustMode = IsAdjustMode(values);
     settings.dynamics = merged.dynamics;
     settings.mix = merged.mix;
     settings.loop = merged.loop;
