@@ -97,14 +97,18 @@ void Editor::Layout()
     const double H = clientHeight;
 
     // 1. Frame.
-    const double G = std::min(0.24 * W, 216.0 * s);
-    const double I = std::min(0.34 * W, 300.0 * s);
-    const double B = std::max(H - 46.0 * s - 58.0 * s, 0.0);
-    topBarRect = {0.0, 0.0, W, 46.0 * s};
-    bottomBarRect = {0.0, H - 58.0 * s, W, 58.0 * s};
-    leftPanelRect = {0.0, 46.0 * s, G, B};
-    rightPanelRect = {W - I, 46.0 * s, I, B};
-    viewRect = {G, 46.0 * s, std::max(W - G - I, 0.0), B};
+    // Its edges on whole pixels: the view is repainted apart from the bars
+    // and panels, so no pixel may take colour from both.
+    const double G = std::round(std::min(0.24 * W, 216.0 * s));
+    const double I = std::round(std::min(0.34 * W, 300.0 * s));
+    const double T = std::round(46.0 * s);
+    const double U = std::round(58.0 * s);
+    const double B = std::max(H - T - U, 0.0);
+    topBarRect = {0.0, 0.0, W, T};
+    bottomBarRect = {0.0, H - U, W, U};
+    leftPanelRect = {0.0, T, G, B};
+    rightPanelRect = {W - I, T, I, B};
+    viewRect = {G, T, std::max(W - G - I, 0.0), B};
     buttons.clear();
 
     // 2. Left panel. The first pass reserves scroll-bar room by the previous

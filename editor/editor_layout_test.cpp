@@ -58,8 +58,9 @@ TEST(EditorLayout, GeometryBySizeAndScale)
     };
     const Case cases[] = {
         {1280, 800, 1.0, {216, 46, 764, 696}, 980, {994, 82, 272, 334}, 424, 1162, 1048, 755},
-        // Side panels capped by 216 s and 300 s; the list held to two rows.
-        {1280, 800, 2.0, {307.2, 92, 537.6, 592}, 844.8, {872.8, 164, 379.2, 104}, 284, 1044, 816, 710},
+        // Side panels at 24% and 34% of the width, their edges on whole
+        // pixels (307.2 and 435.2 wide); the list held to two rows.
+        {1280, 800, 2.0, {307, 92, 538, 592}, 845, {873, 164, 379, 104}, 284, 1044, 816, 710},
         // Narrow: the panels take 24% and 34% of the width.
         {600, 400, 1.0, {144, 46, 252, 296}, 396, {410, 82, 176, 52}, 142, 482, 368, 355},
     };

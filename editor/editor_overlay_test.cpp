@@ -473,7 +473,8 @@ TEST(EditorOverlay, InvariantsOverOverlaySessions)
         EXPECT_EQ(testing::CheckPaintInvariants(OverlayRig(), c.run, c.name, 1.0, 960, 640), "") << c.name;
 }
 
-// Pictures to look at: written only when ZUB_PNG_DIR names a folder.
+// Pictures to look at (written only when ZUB_PNG_DIR names a folder); the
+// screen showed the canvas throughout.
 TEST(EditorOverlay, StatesForReview)
 {
     struct Case {
@@ -526,6 +527,7 @@ TEST(EditorOverlay, StatesForReview)
         });
         c.setup(h);
         h.PaintNow();
+        EXPECT_EQ(h.failure, "") << c.name;
         DumpCanvasPng(h.window, std::string("editor_overlay_") + c.name);
     }
 }

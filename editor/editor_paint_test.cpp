@@ -524,7 +524,7 @@ TEST(EditorPaint, InvariantsOverScriptedSessions)
     for (const Session& s : kSessions)
         EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, s.name, 1.0, 960, 640), "") << s.name;
     // Twice the UI scale in a full-size window.
-    for (const Session& s : {kSessions[1], kSessions[3]})
+    for (const Session& s : kSessions)
         EXPECT_EQ(CheckPaintInvariants(DiscRig(), s.run, std::string(s.name) + "_s2", 2.0), "") << s.name;
 }
 
