@@ -463,6 +463,10 @@ void SetLogicalProcessorCountForTests(int32_t count);
 // processors); fewer than two give the one band of all rows.
 std::vector<std::pair<int32_t, int32_t>> RowBands(int32_t top, int32_t bottom);
 
+// The heat map's opaque colour of weight v (0..1), also the Weight slider's
+// scale (editor_view.cpp).
+uint32_t RampColour(double v);
+
 // The buttons that float over the view as pills: Auto Trace, Close Chain,
 // Smooth, Reset and Join Tips (editor_widgets.cpp).
 bool IsViewButton(int32_t id);

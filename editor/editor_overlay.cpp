@@ -15,10 +15,16 @@ namespace zub {
 
 namespace {
 
-constexpr int32_t kMeshRowLast = 9999;  // hierarchy mesh rows carry ids 50000 .. 59999
 constexpr double kBoundsLimit = 1e6;
 
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0x00ffffffu) | alpha << 24; }
+
+// The mesh whose hierarchy row is hovered, -1 for none.
+int32_t HoveredMeshRow(int32_t hoveredControl)
+{
+    const CommandRef row = DecodeCommand(hoveredControl);
+    return row.command == kCmdSelectMesh ? row.index : -1;
+}
 
 // A growing box of window points.
 struct Box {
@@ -123,8 +129,7 @@ IRect Editor::OverlayBounds(bool poseShown)
                 box.Add(pointer.x + E, pointer.y + D + 24.0 * s);
             }
         }
-        const int32_t hovered = hoveredControl - kCmdSelectMesh;
-        for (const int32_t mesh : {selectedMesh, hovered >= 0 && hovered <= kMeshRowLast ? hovered : -1})
+        for (const int32_t mesh : {selectedMesh, HoveredMeshRow(hoveredControl)})
             for (const int32_t o : MeshOutlineIndices(mesh))
                 if (o >= 0 && size_t(o) < outlines.size())
                     for (const Vec2& p : outlines[size_t(o)])
@@ -235,10 +240,8 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
         const EditorChain& chain = chains[size_t(m)];
         if (chain.joinedTo == 0 || chain.pins.empty())
             continue;
-        int32_t d = 0;
-        while (d < chainCount && (d == m || chains[size_t(d)].id != chain.joinedTo))
-            ++d;
-        if (d >= chainCount || m > d || chains[size_t(d)].pins.empty() || !IsChainVisible(m) || !IsChainVisible(d))
+        const int32_t d = JoinedPartner(m);
+        if (d < 0 || m > d || chains[size_t(d)].pins.empty() || !IsChainVisible(m) || !IsChainVisible(d))
             continue;
         const Vec2 t1 = shown(size_t(m), chain.pins.size() - 1);
         const Vec2 t2 = shown(size_t(d), chains[size_t(d)].pins.size() - 1);
@@ -292,8 +295,8 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
     if (!poseShown && editMesh) {
         DrawOutlines(canvas);
     } else if (!poseShown) {
-        const int32_t hovered = hoveredControl - kCmdSelectMesh;
-        if (hovered >= 0 && hovered <= kMeshRowLast && hovered < meshCount && hovered != selectedMesh &&
+        const int32_t hovered = HoveredMeshRow(hoveredControl);
+        if (hovered >= 0 && hovered < meshCount && hovered != selectedMesh &&
             IsMeshVisible(hovered))
             DrawMeshOutline(canvas, hovered, 0x96ffffff, 1.6 * s);
         if (selectedShown) {

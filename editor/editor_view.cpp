@@ -40,12 +40,6 @@ bool PointShown(const std::vector<int32_t>& pointMesh, const std::vector<uint8_t
     return mesh < 0 || size_t(mesh) >= mask.size() || mask[size_t(mesh)] != 0;
 }
 
-// The ramp colour of weight v (0..1), opaque.
-uint32_t RampColour(double v)
-{
-    return v < 0.5 ? LerpColor(kRampA, kRampB, 2.0 * v) : LerpColor(kRampB, kRampC, 2.0 * v - 1.0);
-}
-
 void FillSquare(Canvas& canvas, Vec2 p, double half, double border, uint32_t colour)
 {
     canvas.FillRect(p.x - half - border, p.y - half - border, 2.0 * half + 2.0 * border,
@@ -435,6 +429,11 @@ void Editor::DrawBrushCursor(Canvas& canvas)
         canvas.FillRoundRect(P.x - w / 2.0 - 6.0 * s, P.y + R + 4.0 * s, w + 12.0 * s, 17.0 * s, 8.0 * s, 0xc8161414);
         canvas.DrawText(1, P.x - w / 2.0, P.y + R + 16.0 * s, tag, 11.0 * s, 0xffffffff);
     }
+}
+
+uint32_t RampColour(double v)
+{
+    return v < 0.5 ? LerpColor(kRampA, kRampB, 2.0 * v) : LerpColor(kRampB, kRampC, 2.0 * v - 1.0);
 }
 
 } // namespace zub

@@ -27,11 +27,6 @@ constexpr uint32_t kSecondaryText = 0xffa29c9c;
 constexpr uint32_t kDimText = 0xff756e6e;
 constexpr uint32_t kWhite = 0xffffffff;
 
-// The weight view's colours: blue holds still, through purple, orange moves.
-constexpr uint32_t kWeightHold = 0xffff6e24;
-constexpr uint32_t kWeightMiddle = 0xffd646be;
-constexpr uint32_t kWeightMove = 0xff2282ff;
-
 // Chip colours of the presets, by preset index.
 constexpr uint32_t kPresetColours[6] = {0xffd2c8c8, 0xffbe8cec, 0xff6ebae8, 0xfff0b06e, 0xffccbcb2, 0xff5a96f0};
 
@@ -216,10 +211,7 @@ void Editor::DrawParamRow(Canvas& canvas, int32_t id, const UiRect& r, const std
         for (int32_t j = 0; j < n; ++j) {
             const double x0 = r.x + r.width * j / n;
             const double x1 = r.x + r.width * (j + 1) / n;
-            const double t = std::min(1.0, (j + 0.5) / n);
-            const uint32_t colour = t < 0.5 ? LerpColor(kWeightHold, kWeightMiddle, 2.0 * t)
-                                            : LerpColor(kWeightMiddle, kWeightMove, 2.0 * t - 1.0);
-            canvas.FillRect(x0, yt - 2.5 * s, x1 - x0 + 0.5, 5.0 * s, colour);
+            canvas.FillRect(x0, yt - 2.5 * s, x1 - x0 + 0.5, 5.0 * s, RampColour(std::min(1.0, (j + 0.5) / n)));
         }
     } else if (centred) {
         canvas.FillRoundRect(r.x + r.width * std::min(p, 0.5), yt - 2.0 * s, std::max(std::abs(p - 0.5) * r.width, 2.0 * s),
