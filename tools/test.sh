@@ -32,6 +32,8 @@ for n in $(seq 91 140); do
       display=":$n"
       break
     fi
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
   fi
 done
 [ -n "$display" ] || { echo "could not start Xvfb"; exit 1; }
