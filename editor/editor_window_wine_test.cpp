@@ -297,7 +297,9 @@ TEST(EditorWindowWine, RealClicksMakeAChain)
                 gTicks.fetch_add(1);
         });
         gTicks = 0;
-        Sleep(300);
+        // Five ticks, given time on a loaded machine.
+        for (int waited = 0; waited < 5000 && gTicks.load() < 5; waited += 50)
+            Sleep(50);
         previewRunning = gTicks.load() >= 5;
         SetEditorWindowMessageHookForTests(nullptr);
         Screenshot shot;
