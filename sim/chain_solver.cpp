@@ -59,6 +59,7 @@ void ChainSolver::SetParams(const ChainParams& p)
 void ChainSolver::Prepare()
 {
     ChainConstants& k = constants;
+    settled.valid = false;
     k.dt = 1.0 / (double(params.subSteps) * params.fps);
     Resize(k.spring, n);
     Resize(k.retention, n);
@@ -184,6 +185,14 @@ void ChainSolver::Init(const std::vector<Vec2>& points, const RootFrame& frame, 
     w.recursion.assign(size_t(std::max(n, 0)) * ChainWork::kRecursionValues, 0.0);
     Resize(w.stepped, n);
     w.barrierDeep = false;
+
+    SettledSubstep& m = settled;
+    for (std::vector<Vec3>* v : {&m.position, &m.previous, &m.restPlace, &m.placedSegment})
+        Resize(*v, n);
+    for (std::vector<double>* v : {&m.restLength, &m.referenceLength, &m.bendHoldAngle, &m.relHoldAngle})
+        Resize(*v, n);
+    Resize(m.bendHold, n);
+    Resize(m.relHold, n);
 
     Prepare();
 

@@ -6,7 +6,8 @@
 // StepFrame once per frame. Everything a later frame depends on lives in
 // `state` (and is exactly what a snapshot stores); `constants` is rebuilt
 // by Prepare from the parameters, and `work` is scratch that every sub-step
-// and every energy evaluation rebuilds before reading. All fields are public
+// and every energy evaluation rebuilds before reading; `settled` only lets
+// StepFrame skip sub-steps whose result it already knows. All fields are public
 // so that tests and snapshots can read them; only the member functions
 // change them in normal use.
 //
@@ -104,6 +105,22 @@ struct ChainWork {
     static constexpr int kRecursionValues = 8;
 };
 
+// What the last sub-step of a still frame was given, kept while that
+// sub-step gave back exactly the state it was given. A sub-step is a pure
+// function of these (turbulence, which changes with time, aside), so the
+// same inputs again leave the state as it is: a chain that has come to rest
+// under a layer that holds still costs nothing until something changes.
+struct SettledSubstep {
+    bool valid = false;
+    Vec3 p, o, target, a, b, gravity, wind;
+    double inverseMass = 0.0, holdWeight = 0.0;
+    int32_t dims = 0;
+    bool farEndHeld = false;
+    std::vector<Vec3> position, previous, restPlace, placedSegment;
+    std::vector<double> restLength, referenceLength, bendHoldAngle, relHoldAngle;
+    std::vector<uint8_t> bendHold, relHold;
+};
+
 class ChainSolver {
 public:
     static constexpr double kHoldWeight = 10000.0;
@@ -118,6 +135,7 @@ public:
     ChainConstants constants;
     ChainState state;
     ChainWork work;
+    SettledSubstep settled;                 // set by StepFrame, cleared by Prepare
 
     // Set-up.
     void SetParams(const ChainParams& p);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zub {
 
@@ -40,6 +41,74 @@ Vec2 ApplySInverse(double s11, double s12, double s22, Vec2 v)
 struct Axes {
     Vec3 r0, r1, normal;
 };
+
+// Bit for bit, so that -0 and +0 differ and a NaN equals itself.
+template <class T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Everything a sub-step reads but its own scratch: its arguments, the
+// parameters it takes directly, the rest shape placed for it and the state.
+struct SubstepArguments {
+    Vec3 p, o, target, a, b;
+};
+
+bool StateAsSettled(const ChainSolver& s)
+{
+    const SettledSubstep& m = s.settled;
+    const ChainState& st = s.state;
+    return SameBits(m.position, st.position) && SameBits(m.previous, st.previous) &&
+           SameBits(m.restLength, st.restLength) && SameBits(m.bendHold, st.bendHold) &&
+           SameBits(m.relHold, st.relHold) && SameBits(m.bendHoldAngle, st.bendHoldAngle) &&
+           SameBits(m.relHoldAngle, st.relHoldAngle);
+}
+
+bool InputsAsSettled(const ChainSolver& s, const SubstepArguments& x)
+{
+    const SettledSubstep& m = s.settled;
+    return m.valid && SameBits(m.p, x.p) && SameBits(m.o, x.o) && SameBits(m.target, x.target) &&
+           SameBits(m.a, x.a) && SameBits(m.b, x.b) && SameBits(m.gravity, s.params.gravity) &&
+           SameBits(m.wind, s.params.wind) && SameBits(m.inverseMass, s.params.inverseMass) &&
+           SameBits(m.holdWeight, s.holdWeight) && m.dims == s.params.dims && m.farEndHeld == s.farEndHeld &&
+           SameBits(m.restPlace, s.work.restPlace) && SameBits(m.placedSegment, s.work.placedSegment) &&
+           SameBits(m.referenceLength, s.work.referenceLength) && StateAsSettled(s);
+}
+
+void RememberInputs(ChainSolver& s, const SubstepArguments& x)
+{
+    SettledSubstep& m = s.settled;
+    const ChainState& st = s.state;
+    m.valid = false;
+    m.p = x.p;
+    m.o = x.o;
+    m.target = x.target;
+    m.a = x.a;
+    m.b = x.b;
+    m.gravity = s.params.gravity;
+    m.wind = s.params.wind;
+    m.inverseMass = s.params.inverseMass;
+    m.holdWeight = s.holdWeight;
+    m.dims = s.params.dims;
+    m.farEndHeld = s.farEndHeld;
+    m.restPlace = s.work.restPlace;
+    m.placedSegment = s.work.placedSegment;
+    m.referenceLength = s.work.referenceLength;
+    m.position = st.position;
+    m.previous = st.previous;
+    m.restLength = st.restLength;
+    m.bendHold = st.bendHold;
+    m.relHold = st.relHold;
+    m.bendHoldAngle = st.bendHoldAngle;
+    m.relHoldAngle = st.relHoldAngle;
+}
 
 } // namespace
 
@@ -185,6 +254,9 @@ void ChainSolver::StepFrame(const RootFrame& frame, double t0, const Vec3* farPo
     const double excessTurn = theta / double(F) - kMaxFollowSpeed * dt;
     const bool restretch = std::fabs(d1.s11 - d0.s11) + std::fabs(d1.s12 - d0.s12) + std::fabs(d1.s22 - d0.s22) >
                            1e-12 * (d0.s11 + d0.s22);
+    // Only a root that holds still can give a sub-step the very inputs of
+    // the one before; turbulence changes with time.
+    const bool still = stepLength == 0.0 && theta == 0.0 && !restretch && !(params.turbulence > 0.0);
 
     for (int32_t j = 1; j <= F; ++j) {
         const Vec3 p = originAt(j - 1) + step * carry;
@@ -227,7 +299,20 @@ void ChainSolver::StepFrame(const RootFrame& frame, double t0, const Vec3* farPo
             st.firstStep = false;
         }
         const Vec3 target = j == F ? t1 : t0Target + (t1 - t0Target) * (double(j) / double(F));
-        Substep(p, o, target, is3d ? ax.r0 : flatA, is3d ? ax.r1 : flatB, t0 + j * dt);
+        const Vec3 a = is3d ? ax.r0 : flatA, b = is3d ? ax.r1 : flatB;
+        // A chain that still moves cannot be settled: only a resting one is
+        // worth keeping what the sub-step is given.
+        if (still && SameBits(st.position[size_t(n) - 1], st.previous[size_t(n) - 1]) &&
+            SameBits(st.position, st.previous)) {
+            const SubstepArguments args{p, o, target, a, b};
+            if (InputsAsSettled(*this, args))
+                continue;
+            RememberInputs(*this, args);
+            Substep(p, o, target, a, b, t0 + j * dt);
+            settled.valid = StateAsSettled(*this);
+            continue;
+        }
+        Substep(p, o, target, a, b, t0 + j * dt);
     }
     st.previousFrame = d1;
     st.holdPoint = t1;

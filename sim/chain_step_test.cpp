@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -184,6 +185,61 @@ TEST(StepFrame, HangingChainSettlesBelowItsRoot)
         }
         // Settled: no speed left.
         EXPECT_LT(Length(s.position[4] - s.previous[4]), 1e-3) << stretch;
+    }
+}
+
+// A chain that has come to rest under a layer holding still skips the
+// sub-steps that would give back its state. Beside it runs one sub-step per
+// frame with its memory of the last sub-step forgotten before each frame,
+// which never skips: every bit of the two agrees while the layer is thrown,
+// holds, moves again, and while the gravity is changed under a held layer.
+TEST(StepFrame, SettledChainSkipsOnlySubstepsThatChangeNothing)
+{
+    for (int32_t dims : {2, 3}) {
+        Sim sim;
+        sim.dyn = Still();
+        sim.dyn.damping = 100.0;
+        sim.dyn.gravityX = 20.0;
+        sim.dyn.gravityY = 40.0;
+        sim.dims = dims;
+        sim.Reset(Translate(0, 0));
+        ChainParams p = CompileChainParams(sim.dyn, dims, kFps, 0);
+        p.subSteps = 1;
+        sim.solver.SetParams(p);
+        ChainSolver skipping = sim.solver;
+        ChainSolver reference = sim.solver;
+
+        bool settled = false;
+        auto step = [&](const Affine3& a, int f) {
+            const RootFrame frame = sim.Frame(a);
+            if (f == 0) {
+                skipping.MarkFirstStep();
+                reference.MarkFirstStep();
+            }
+            reference.settled.valid = false;
+            skipping.StepFrame(frame, f / kFps, nullptr);
+            reference.StepFrame(frame, f / kFps, nullptr);
+            settled = settled || skipping.settled.valid;
+            const ChainState& x = skipping.state;
+            const ChainState& y = reference.state;
+            return std::memcmp(x.position.data(), y.position.data(), x.position.size() * sizeof(Vec3)) == 0 &&
+                   std::memcmp(x.previous.data(), y.previous.data(), x.previous.size() * sizeof(Vec3)) == 0 &&
+                   x.bendHold == y.bendHold && x.relHold == y.relHold;
+        };
+        int f = 0;
+        for (; f < 10; ++f)
+            ASSERT_TRUE(step(Translate(15.0 * f, 4.0 * f), f)) << dims << " " << f;
+        for (; f < 1500; ++f)
+            ASSERT_TRUE(step(Translate(150, 40), f)) << dims << " " << f;
+        EXPECT_TRUE(settled) << dims;
+        for (; f < 1510; ++f)
+            ASSERT_TRUE(step(Translate(150 - 5.0 * (f - 1500), 40), f)) << dims << " " << f;
+        for (; f < 3000; ++f) {
+            if (f == 2000)
+                skipping.params.gravity.x = reference.params.gravity.x = -30.0;
+            ASSERT_TRUE(step(Translate(100, 40), f)) << dims << " " << f;
+        }
+        EXPECT_GT(Length(skipping.state.position[4] - skipping.state.position[0]), 1.0) << dims;
     }
 }
 

@@ -133,6 +133,14 @@ Dynamics Stiff()
     return d;
 }
 
+// The same in still air: it comes to rest in the pauses.
+Dynamics StiffStillAir()
+{
+    Dynamics d = Stiff();
+    d.turbulence = 0.0;
+    return d;
+}
+
 Dynamics Loose()
 {
     Dynamics d;
@@ -163,6 +171,8 @@ TEST(PoseGolden, EveryFrameOfEverySettingKeepsItsBits)
         {"stiff 2D", Stiff(), 2, 0x435c0f9c1ee3d870ull, 0xc5c2af867654b16dull},
         {"stiff 3D", Stiff(), 3, 0x9b40a8ba5ddb4921ull, 0xa00f2ef6eeea83bcull},
         {"loose 2D", Loose(), 2, 0xef8fee8c5ed70f61ull, 0x00cb462c9fe78cdaull},
+        {"stiff still air 2D", StiffStillAir(), 2, 0x1d23742d77481fadull, 0x746d183de62a0e92ull},
+        {"stiff still air 3D", StiffStillAir(), 3, 0xf8c6f2b12d2c019eull, 0xa21bbbc3f3b611cbull},
     };
     for (const Case& c : cases) {
         const uint64_t h = PoseHash(c.dynamics, c.dims);
