@@ -55,8 +55,6 @@ bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-// Everything a sub-step reads but its own scratch: its arguments, the
-// parameters it takes directly, the rest shape placed for it and the state.
 struct SubstepArguments {
     Vec3 p, o, target, a, b;
 };
@@ -71,6 +69,8 @@ bool StateAsSettled(const ChainSolver& s)
            SameBits(m.relHoldAngle, st.relHoldAngle);
 }
 
+// Everything a sub-step reads but its own scratch: its arguments, the
+// parameters it takes directly, the rest shape placed for it and the state.
 bool InputsAsSettled(const ChainSolver& s, const SubstepArguments& x)
 {
     const SettledSubstep& m = s.settled;
@@ -301,18 +301,19 @@ void ChainSolver::StepFrame(const RootFrame& frame, double t0, const Vec3* farPo
         const Vec3 target = j == F ? t1 : t0Target + (t1 - t0Target) * (double(j) / double(F));
         const Vec3 a = is3d ? ax.r0 : flatA, b = is3d ? ax.r1 : flatB;
         // A chain that still moves cannot be settled: only a resting one is
-        // worth keeping what the sub-step is given.
-        if (still && SameBits(st.position[size_t(n) - 1], st.previous[size_t(n) - 1]) &&
-            SameBits(st.position, st.previous)) {
+        // worth keeping what the sub-step is given. The tip, which moves
+        // most, rules out a moving chain at once.
+        const bool watch = still && SameBits(st.position[size_t(n) - 1], st.previous[size_t(n) - 1]) &&
+                           SameBits(st.position, st.previous);
+        if (watch) {
             const SubstepArguments args{p, o, target, a, b};
             if (InputsAsSettled(*this, args))
                 continue;
             RememberInputs(*this, args);
-            Substep(p, o, target, a, b, t0 + j * dt);
-            settled.valid = StateAsSettled(*this);
-            continue;
         }
         Substep(p, o, target, a, b, t0 + j * dt);
+        if (watch)
+            settled.valid = StateAsSettled(*this);
     }
     st.previousFrame = d1;
     st.holdPoint = t1;

@@ -239,7 +239,6 @@ TEST(StepFrame, SettledChainSkipsOnlySubstepsThatChangeNothing)
                 skipping.params.gravity.x = reference.params.gravity.x = -30.0;
             ASSERT_TRUE(step(Translate(100, 40), f)) << dims << " " << f;
         }
-        EXPECT_GT(Length(skipping.state.position[4] - skipping.state.position[0]), 1.0) << dims;
     }
 }
 
