@@ -1,5 +1,6 @@
 #include "canvas/canvas.h"
 
+#include "base/maths.h"
 #include "canvas/blend.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ void Canvas::DrawLine(double x0, double y0, double x1, double y1, double width, 
         for (int32_t i = cols.begin; i < cols.end; ++i) {
             const double px = i + 0.5;
             const double t = len2 > 0.0 ? Clamp01(((px - x0) * dx + (yc - y0) * dy) / len2) : 0.0;
-            const double dist = std::hypot(px - (x0 + t * dx), yc - (y0 + t * dy));
+            const double dist = Hypot(px - (x0 + t * dx), yc - (y0 + t * dy));
             const double c = Clamp01(0.5 - (dist - hw));
             if (c > 0.0)
                 BlendCoverage(row[i], colour, c);
@@ -434,7 +435,7 @@ void Canvas::FillCircle(double cx, double cy, double radius, uint32_t colour)
         return;
     const Area area = AreaOf(CurrentClip(), cx - radius - 1.0, cy - radius - 1.0, cx + radius + 1.0, cy + radius + 1.0);
     FillArea(*this, area, colour,
-             [&](double px, double py) { return Clamp01(radius - std::hypot(px - cx, py - cy) + 0.5); });
+             [&](double px, double py) { return Clamp01(radius - Hypot(px - cx, py - cy) + 0.5); });
 }
 
 void Canvas::StrokeCircle(double cx, double cy, double radius, double width, uint32_t colour)
@@ -444,7 +445,7 @@ void Canvas::StrokeCircle(double cx, double cy, double radius, double width, uin
     const double e = radius + width;
     const Area area = AreaOf(CurrentClip(), cx - e - 1.0, cy - e - 1.0, cx + e + 1.0, cy + e + 1.0);
     FillArea(*this, area, colour, [&](double px, double py) {
-        return Clamp01(0.5 - (std::fabs(std::hypot(px - cx, py - cy) - radius) - width / 2.0));
+        return Clamp01(0.5 - (std::fabs(Hypot(px - cx, py - cy) - radius) - width / 2.0));
     });
 }
 

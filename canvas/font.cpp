@@ -1,13 +1,22 @@
 #include "canvas/font.h"
 
+#include "base/maths.h"
 #include "canvas/font_data.h"
-
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
+
+// stb_truetype's signed-distance fields (which the canvas never asks for)
+// would take powers and angles from the C library: ours keep every glyph
+// path free of the platform's maths.
+#define STBTT_sqrt(x) std::sqrt(x)
+#define STBTT_pow(x, y) zub::Pow(x, y)
+#define STBTT_fmod(x, y) std::fmod(x, y)
+#define STBTT_cos(x) zub::Cos(x)
+#define STBTT_acos(x) zub::Atan2(std::sqrt((1.0 - (x)) * (1.0 + (x))), (x))
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
 
 namespace zub {
 
@@ -145,7 +154,7 @@ const uint8_t* BuildTextGamma()
     static const auto table = [] {
         std::vector<uint8_t> t(256);
         for (int i = 0; i < 256; ++i)
-            t[size_t(i)] = uint8_t(std::clamp(std::lround(std::pow(i / 255.0, 0.82) * 255.0), 0L, 255L));
+            t[size_t(i)] = uint8_t(std::clamp(std::lround(Pow(i / 255.0, 0.82) * 255.0), 0L, 255L));
         return t;
     }();
     return table.data();

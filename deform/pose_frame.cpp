@@ -8,6 +8,7 @@
 
 #include "deform/rig_runtime.h"
 
+#include "base/maths.h"
 #include "common/numeric.h"
 #include "sim/chain_set.h"
 #include "sim/time_windows.h"
@@ -32,7 +33,8 @@ constexpr double kMultiplierDamping = 0.25;
 
 Vec2 Rotate(Vec2 v, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
+    double s, c;
+    SinCos(angle, s, c);
     return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
 

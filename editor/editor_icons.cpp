@@ -4,6 +4,8 @@
 // z; strokes never fall below one window pixel.
 #include "editor/editor.h"
 
+#include "base/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -99,11 +101,11 @@ void Arrow(Canvas& c, const IconBox& box, Vec2 a, Vec2 b, double w, uint32_t k)
 {
     const Vec2 A = box.At(a.x, a.y), B = box.At(b.x, b.y);
     c.DrawLine(A.x, A.y, B.x, B.y, w, k);
-    const double theta = std::atan2(b.y - a.y, b.x - a.x);
-    const Vec2 u{std::cos(theta), std::sin(theta)};
+    const double theta = Atan2(b.y - a.y, b.x - a.x);
+    const Vec2 u{Cos(theta), Sin(theta)};
     const double head = 0.23 * box.z;
-    c.FillPolygon({B + u * w, B - Vec2{std::cos(theta - 0.5), std::sin(theta - 0.5)} * head,
-                   B - Vec2{std::cos(theta + 0.5), std::sin(theta + 0.5)} * head},
+    c.FillPolygon({B + u * w, B - Vec2{Cos(theta - 0.5), Sin(theta - 0.5)} * head,
+                   B - Vec2{Cos(theta + 0.5), Sin(theta + 0.5)} * head},
                   k);
 }
 
@@ -216,12 +218,12 @@ void Editor::DrawIcon(Canvas& c, int32_t kind, double cx, double cy, double z, u
         const double from = -147.6 * kDegree, to = -32.4 * kDegree;
         Polyline(c, Curve(b, 9, [&](double t) {
                      const double a = from + (to - from) * t;
-                     return Vec2{0.475 * std::cos(a), 0.275 + 0.525 * std::sin(a)};
+                     return Vec2{0.475 * Cos(a), 0.275 + 0.525 * Sin(a)};
                  }),
                  G, k);
         Polyline(c, Curve(b, 9, [&](double t) {
                      const double a = -to + (-from + to) * t;
-                     return Vec2{0.475 * std::cos(a), -0.275 + 0.525 * std::sin(a)};
+                     return Vec2{0.475 * Cos(a), -0.275 + 0.525 * Sin(a)};
                  }),
                  G, k);
         Disc(c, b, 0.0, 0.0, 0.17 * z, k);
@@ -230,7 +232,7 @@ void Editor::DrawIcon(Canvas& c, int32_t kind, double cx, double cy, double z, u
     case 14:
         Polyline(c, Curve(b, 8, [](double t) {
                      const double a = (36.0 + 108.0 * t) * kDegree;
-                     return Vec2{0.45 * std::cos(a), -0.225 + 0.375 * std::sin(a)};
+                     return Vec2{0.45 * Cos(a), -0.225 + 0.375 * Sin(a)};
                  }),
                  G, k);
         Line(c, b, 0.2411, 0.0916, 0.3255, 0.2816, 0.9 * G, k);
@@ -255,13 +257,13 @@ void Editor::DrawIcon(Canvas& c, int32_t kind, double cx, double cy, double z, u
         Disc(c, b, -0.31, 0.31, 0.1 * z, k);
         break;
     case 18:
-        Polyline(c, Curve(b, 16, [](double t) { return Vec2{-0.475 + 0.95 * t, -0.21 * std::sin(2.0 * kPi * t)}; }),
+        Polyline(c, Curve(b, 16, [](double t) { return Vec2{-0.475 + 0.95 * t, -0.21 * Sin(2.0 * kPi * t)}; }),
                  1.25 * G, k);
         break;
     case 19:
         Polyline(c, Curve(b, 20, [](double t) {
                      const double a = (kPi - 0.3) - t * (1.5 * kPi - 0.3);
-                     return Vec2{0.02 + 0.32 * std::cos(a), 0.03 + 0.32 * std::sin(a)};
+                     return Vec2{0.02 + 0.32 * Cos(a), 0.03 + 0.32 * Sin(a)};
                  }),
                  1.3 * G, k);
         Polygon(c, b, {{-0.23, -0.29}, {0.0575, -0.445}, {0.0575, -0.135}}, k);
@@ -296,7 +298,7 @@ void DrawPresetIcon(Canvas& c, int32_t preset, double cx, double cy, double z, u
     // A strand of hair: x0 + amplitude sin(turns 2π t + phase), top to bottom.
     auto strand = [&](double x0, double amplitude, double turns, double phase) {
         Polyline(c, Curve(b, 10, [&](double t) {
-                     return Vec2{x0 + amplitude * std::sin(turns * 2.0 * kPi * t + phase), -0.45 + 0.9 * t};
+                     return Vec2{x0 + amplitude * Sin(turns * 2.0 * kPi * t + phase), -0.45 + 0.9 * t};
                  }),
                  w, k);
     };
@@ -315,7 +317,7 @@ void DrawPresetIcon(Canvas& c, int32_t preset, double cx, double cy, double z, u
         std::vector<Vec2> cloth = {b.At(-0.4, -0.4), b.At(0.4, -0.4)};
         for (int32_t j = 8; j >= 0; --j) {
             const double t = j / 8.0;
-            cloth.push_back(b.At(-0.4 + 0.8 * t + 0.03 * std::sin(6.0 * kPi * t), 0.35 + 0.09 * std::sin(3.0 * kPi * t)));
+            cloth.push_back(b.At(-0.4 + 0.8 * t + 0.03 * Sin(6.0 * kPi * t), 0.35 + 0.09 * Sin(3.0 * kPi * t)));
         }
         c.FillPolygon(cloth, Faded(k));
         Line(c, b, -0.15, -0.3, -0.11, 0.3, 0.8 * w, k);
@@ -372,7 +374,7 @@ void DrawTestMotionIcon(Canvas& c, int32_t motion, double cx, double cy, double 
             // it) round the right side, 225° in seven steps.
             Polyline(c, Curve(b, 7, [&](double t) {
                          const double a = (90.0 - 225.0 * t) * kDegree;
-                         return Vec2{g.x1 + 0.1 * std::cos(a), g.y - 0.1 + 0.1 * std::sin(a)};
+                         return Vec2{g.x1 + 0.1 * Cos(a), g.y - 0.1 + 0.1 * Sin(a)};
                      }),
                      w, k);
         }
@@ -381,7 +383,7 @@ void DrawTestMotionIcon(Canvas& c, int32_t motion, double cx, double cy, double 
     case 3:
         for (const Vec2 wave : {Vec2{0.075, 0.0}, Vec2{0.3, 1.0}})
             Polyline(c, Curve(b, 10, [&](double t) {
-                         return Vec2{-0.475 + 0.95 * t, wave.x + 0.065 * std::sin(4.0 * kPi * t + wave.y)};
+                         return Vec2{-0.475 + 0.95 * t, wave.x + 0.065 * Sin(4.0 * kPi * t + wave.y)};
                      }),
                      w, k);
         for (const Bubble ring : {Bubble{-0.125, -0.275, 0.1}, Bubble{0.175, -0.175, 0.065}, Bubble{0.025, -0.45, 0.05}}) {

@@ -6,6 +6,7 @@
 // the mesh and the undo stack as they were.
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "mesh/mesh_query.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ void Editor::MoveOutlineDrag(double x, double y)
 {
     if (dragKind != kDragOutlinePoint)
         return;
-    if (!dragMoved && std::hypot(x - pressPoint.x, y - pressPoint.y) > kDragThreshold) {
+    if (!dragMoved && Hypot(x - pressPoint.x, y - pressPoint.y) > kDragThreshold) {
         dragMoved = true;
         if (!dragUndoPushed) {
             PushUndo();
@@ -240,7 +241,7 @@ void Editor::PlaceMeshPoint(double x, double y, int32_t clicks)
         return;
     if (newMeshPoints.size() >= 3) {
         const Vec2 first = LayerToScreen(newMeshPoints.front());
-        if (clicks >= 2 || std::hypot(x - first.x, y - first.y) <= kCloseRadius * uiScale) {
+        if (clicks >= 2 || Hypot(x - first.x, y - first.y) <= kCloseRadius * uiScale) {
             CloseNewMesh();
             Layout();
             return;

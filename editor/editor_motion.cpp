@@ -5,6 +5,8 @@
 // time. Wind and Underwater also bring their waves.
 #include "editor/editor.h"
 
+#include "base/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -48,7 +50,7 @@ bool FollowsDrag(int32_t motion)
 
 Vec2 Rotate(Vec2 p, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
+    const double c = Cos(angle), s = Sin(angle);
     return {c * p.x - s * p.y, s * p.x + c * p.y};
 }
 
@@ -78,7 +80,7 @@ Affine3 Editor::TestMotionDrive(double t) const
     Affine3 a;
     if (testMotion != kMotionSlide && testMotion != kMotionShake) {
         const LayerPlace p = DraggedTransformAt(t);
-        const double c = std::cos(p.angle), s = std::sin(p.angle);
+        const double c = Cos(p.angle), s = Sin(p.angle);
         a.m00 = c;
         a.m01 = -s;
         a.m10 = s;
@@ -103,8 +105,8 @@ Affine3 Editor::TestMotionDrive(double t) const
         return a;
     }
     const double v = Smoothstep((g - 0.2) / 0.08) * (1.0 - Smoothstep((g - 0.85) / 0.2));
-    const double angle = 0.06 * v * std::sin(kShakeTurn * u + 0.4);
-    const double c = std::cos(angle), s = std::sin(angle);
+    const double angle = 0.06 * v * Sin(kShakeTurn * u + 0.4);
+    const double c = Cos(angle), s = Sin(angle);
     const Vec2 centre{(x0 + x1) * 0.5, (y0 + y1) * 0.5};
     const Vec2 turned = Rotate(centre, angle);
     const double k = 0.045 * L * v;
@@ -112,8 +114,8 @@ Affine3 Editor::TestMotionDrive(double t) const
     a.m01 = -s;
     a.m10 = s;
     a.m11 = c;
-    a.tx = centre.x - turned.x + k * (0.65 * std::sin(kShakeX1 * u) + 0.35 * std::sin(kShakeX2 * u + 1.3));
-    a.ty = centre.y - turned.y + k * (0.5 * std::sin(kShakeY1 * u + 0.6) + 0.3 * std::sin(kShakeY2 * u + 2.1));
+    a.tx = centre.x - turned.x + k * (0.65 * Sin(kShakeX1 * u) + 0.35 * Sin(kShakeX2 * u + 1.3));
+    a.ty = centre.y - turned.y + k * (0.5 * Sin(kShakeY1 * u + 0.6) + 0.3 * Sin(kShakeY2 * u + 2.1));
     return a;
 }
 
@@ -184,9 +186,9 @@ void Editor::DragLayer(double x, double y, bool turn)
         if (const std::optional<Vec2> pivot = LayerDragPivot()) {
             turnPivot = Rotate(*pivot, layerDrag.angle) + Vec2{layerDrag.x, layerDrag.y};
             const Vec2 P{turnPivot.x * zoom + panX, turnPivot.y * zoom + panY};
-            if (std::hypot(x - P.x, y - P.y) > kTurnRadius * uiScale) {
+            if (Hypot(x - P.x, y - P.y) > kTurnRadius * uiScale) {
                 turning = true;
-                turnStartAngle = turnLastAngle = std::atan2(y - P.y, x - P.x);
+                turnStartAngle = turnLastAngle = Atan2(y - P.y, x - P.x);
             }
         }
     }
@@ -201,7 +203,7 @@ void Editor::TurnLayer(double x, double y)
         const Vec2 P{turnPivot.x * zoom + panX, turnPivot.y * zoom + panY};
         // The pointer angle is unwrapped: brought within π of the last one
         // in one step, so a turn through several full turns keeps adding up.
-        double d = std::atan2(y - P.y, x - P.x) - turnLastAngle;
+        double d = Atan2(y - P.y, x - P.x) - turnLastAngle;
         if (d > std::numbers::pi)
             d -= kTwoPi * std::ceil((d - std::numbers::pi) / kTwoPi);
         else if (d < -std::numbers::pi)

@@ -6,6 +6,7 @@
 // that a paint redraws only the union of the old and the new box.
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "render/rig_overlay.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ IRect Editor::OverlayBounds(bool poseShown)
         if (PinPreview(point, snapped, anchor, onBone, false)) {
             const Vec2 p = window(point), a = window(anchor);
             box.Add(p);
-            const double len = std::hypot(p.x - a.x, p.y - a.y);
+            const double len = Hypot(p.x - a.x, p.y - a.y);
             if (snapped && len > 0.5)
                 box.Add(p + (p - a) * (70.0 * s / len));
         }
@@ -220,7 +221,7 @@ void Editor::DrawOverlay(Canvas& canvas, bool poseShown)
         const int32_t n = newChain ? chainCount : activeChain;
         const uint32_t colour = ChainColourWord(n, false, 0xff);
         const Vec2 p = window(point), a = window(anchor);
-        const double len = std::hypot(p.x - a.x, p.y - a.y);
+        const double len = Hypot(p.x - a.x, p.y - a.y);
         if (snapped && len > 0.5) {
             const Vec2 e = p + (p - a) * (70.0 * s / len);
             canvas.DrawLine(a.x, a.y, e.x, e.y, 2.4 * s, 0x46000000);

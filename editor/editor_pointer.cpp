@@ -10,6 +10,7 @@
 // after more than 3.
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "mesh/outline.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ double Project(Vec2 a, Vec2 b, Vec2 p, double& distanceSquared)
     return t;
 }
 
-double Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(Vec2 a, Vec2 b) { return Hypot(a.x - b.x, a.y - b.y); }
 
 // The nearest candidate within a radius; a later one wins a tie.
 struct Nearest {
@@ -234,31 +235,31 @@ bool Editor::SnapDirections(bool ctrl, Vec2& anchor, std::vector<Vec2>& directio
 Vec2 Editor::SnapPinDirection(Vec2 anchor, Vec2 point, const std::vector<Vec2>& directions) const
 {
     const Vec2 v = point - anchor;
-    const double d = std::hypot(v.x, v.y);
+    const double d = Hypot(v.x, v.y);
     if (!(d > 1e-9))
         return point;
-    const double theta = std::atan2(v.y, v.x);
+    const double theta = Atan2(v.y, v.x);
     // Straight on along a direction within 10 degrees, the closest winning.
     double bestDifference = kStraightOn;
     const Vec2* best = nullptr;
     for (const Vec2& dir : directions) {
-        const double length = std::hypot(dir.x, dir.y);
+        const double length = Hypot(dir.x, dir.y);
         if (!(length > 1e-9))
             continue;
-        const double difference = std::fabs(std::remainder(std::atan2(dir.y, dir.x) - theta, 2.0 * std::numbers::pi));
+        const double difference = std::fabs(std::remainder(Atan2(dir.y, dir.x) - theta, 2.0 * std::numbers::pi));
         if (difference <= bestDifference) {
             bestDifference = difference;
             best = &dir;
         }
     }
     if (best) {
-        const double length = std::hypot(best->x, best->y);
+        const double length = Hypot(best->x, best->y);
         return anchor + *best * (d / length);
     }
     // Else the nearest multiple of 15 degrees.
     const int64_t k = ((std::llround(theta / kSnapStep) % 24) + 24) % 24;
     const double angle = double(k) * kSnapStep;
-    return anchor + Vec2{std::cos(angle), std::sin(angle)} * d;
+    return anchor + Vec2{Cos(angle), Sin(angle)} * d;
 }
 
 Vec2 Editor::SnapDraggedPin(int32_t chain, int32_t pin, Vec2 point) const
@@ -699,7 +700,7 @@ void Editor::OnWheel(double x, double y, double notches, KeyModifiers mods)
             redrawWanted = true;
         }
     } else if (viewRect.Contains(x, y)) {
-        ZoomTo(x, y, zoom * std::pow(kWheelZoom, notches));
+        ZoomTo(x, y, zoom * Pow(kWheelZoom, notches));
     }
 }
 

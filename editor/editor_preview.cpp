@@ -7,6 +7,7 @@
 // reads no clock, so a scripted session replays bit for bit.
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "common/presets.h"
 #include "deform/rig_runtime_cache.h"
 
@@ -122,7 +123,7 @@ void Editor::SetLive(bool on, int32_t motion)
         // From Slide or Shake: the drag takes over where the generated motion left the layer.
         easingBack = false;
         dragHistory.clear();
-        layerDrag = {std::atan2(layerTransform.m10, layerTransform.m00), layerTransform.tx, layerTransform.ty};
+        layerDrag = {Atan2(layerTransform.m10, layerTransform.m00), layerTransform.tx, layerTransform.ty};
         RecordLayerDrag();
     } else {
         easingBack = false;

@@ -9,6 +9,7 @@
 // locale is: std::to_chars and std::from_chars, with "," typed as ".".
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "common/presets.h"
 
 #include <algorithm>
@@ -174,12 +175,12 @@ std::string Editor::ControlValueText(int32_t id) const
 double Editor::SliderPosition(int32_t id) const
 {
     switch (id) {
-    case kCtlTriangles: return Clamp01(std::log(ControlValue(id) / 100.0) / std::log(80.0));
+    case kCtlTriangles: return Clamp01(Ln(ControlValue(id) / 100.0) / Ln(80.0));
     case kCtlExpansion: return Clamp01(ControlValue(id) / kMaxExpansion);
     case kCtlOutlineDetail: return Clamp01(ControlValue(id) / 100.0);
     case kCtlWeight: return Clamp01(weightValue);
     case kCtlStrength: return Clamp01(brushStrength);
-    case kCtlBrushSize: return Clamp01(std::log(std::max(brushSize, kMinBrushSize) / 2.0) / std::log(1000.0));
+    case kCtlBrushSize: return Clamp01(Ln(std::max(brushSize, kMinBrushSize) / 2.0) / Ln(1000.0));
     default:
         break;
     }
@@ -188,7 +189,7 @@ double Editor::SliderPosition(int32_t id) const
     const DynamicsParam& row = kDynamicsParams[id - kCtlPhysics];
     const double v = dynamics.*kRowValue[id - kCtlPhysics];
     if (row.logarithmic)
-        return Clamp01(std::log(std::max(v, 1e-9) / row.sliderMin) / std::log(row.sliderMax / row.sliderMin));
+        return Clamp01(Ln(std::max(v, 1e-9) / row.sliderMin) / Ln(row.sliderMax / row.sliderMin));
     return Clamp01((v - row.sliderMin) / (row.sliderMax - row.sliderMin));
 }
 
@@ -205,7 +206,7 @@ void Editor::DragSlider(int32_t id, double x, bool release)
     if (id == kCtlTriangles || id == kCtlExpansion || id == kCtlOutlineDetail) {
         if (id == kCtlTriangles) {
             // Steps of 10 below 1000, of 50 from there.
-            int64_t n = RoundAway(100.0 * std::pow(80.0, t));
+            int64_t n = RoundAway(100.0 * Pow(80.0, t));
             n -= n > 999 ? n % 50 : n % 10;
             pendingTriangles = int32_t(std::clamp<int64_t>(n, kMinTriangles, kMaxTriangles));
         } else if (id == kCtlExpansion) {
@@ -231,7 +232,7 @@ void Editor::DragSlider(int32_t id, double x, bool release)
         if (!paintWeights)
             return;
         if (id == kCtlBrushSize) {
-            const double b = 2.0 * std::pow(1000.0, t);
+            const double b = 2.0 * Pow(1000.0, t);
             const double q = b < 100.0 ? 1.0 : b < 500.0 ? 5.0 : 10.0;
             brushSize = std::clamp(double(RoundAway(b / q)) * q, kMinBrushSize, kMaxBrushSize);
         } else {
@@ -251,7 +252,7 @@ void Editor::DragSlider(int32_t id, double x, bool release)
     double e = 0.0;
     double q = row.step;
     if (row.logarithmic) {
-        e = row.sliderMin * std::pow(row.sliderMax / row.sliderMin, t);
+        e = row.sliderMin * Pow(row.sliderMax / row.sliderMin, t);
         q = e < 1.0 ? 0.01 : e < 4.0 ? 0.05 : 0.1;
     } else {
         e = row.sliderMin + (row.sliderMax - row.sliderMin) * t;

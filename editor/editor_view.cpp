@@ -7,6 +7,7 @@
 // call and no lock is taken.
 #include "editor/editor.h"
 
+#include "base/maths.h"
 #include "render/parallel_for.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ void Editor::DrawBone(Canvas& canvas, double x0, double y0, double x1, double y1
                       double widthFactor)
 {
     const Vec2 a{x0, y0}, b{x1, y1};
-    const double L = std::hypot(x1 - x0, y1 - y0);
+    const double L = Hypot(x1 - x0, y1 - y0);
     if (!(L > 0.5) || !std::isfinite(L))
         return;
     const Vec2 u = (b - a) * (1.0 / L);
@@ -360,7 +361,7 @@ void Editor::DrawOutlines(Canvas& canvas)
     if (!q.empty() && pointerInside && viewRect.Contains(pointer.x, pointer.y) &&
         !IsViewButton(HitButton(pointer.x, pointer.y))) {
         const Vec2 first = window(q.front());
-        const bool closes = q.size() >= 3 && std::hypot(pointer.x - first.x, pointer.y - first.y) <= kCloseRadius * s;
+        const bool closes = q.size() >= 3 && Hypot(pointer.x - first.x, pointer.y - first.y) <= kCloseRadius * s;
         const Vec2 target = closes ? first : pointer;
         const Vec2 last = window(q.back());
         canvas.DrawLine(last.x, last.y, target.x, target.y, 1.4 * s, 0xbe46c4ff);

@@ -1,5 +1,6 @@
 #include "host/motion_sampling.h"
 
+#include "base/maths.h"
 #include "host/entry.h"
 #include "host/params.h"
 
@@ -296,7 +297,7 @@ bool SampleDrive(const AEGP_LayerSuite15& layers, AEGP_LayerH null, const double
         drive.y[j] = y0;
         const double dx = x1 - x0, dy = y1 - y0;
         // A null scaled to a point keeps the last angle.
-        drive.angle[j] = dx * dx + dy * dy > 1e-18 ? std::atan2(dy, dx) : (j > 0 ? drive.angle[j - 1] : 0.0);
+        drive.angle[j] = dx * dx + dy * dy > 1e-18 ? Atan2(dy, dx) : (j > 0 ? drive.angle[j - 1] : 0.0);
     }
     return true;
 }

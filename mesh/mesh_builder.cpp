@@ -521,7 +521,8 @@ int32_t GenerateMesh(const OutlineSet& outlines, const MeshSettings& settings, B
     const double s0 = SpacingFor(A, P, target);
 
     // Holes too small for the spacing go, with everything inside them.
-    const double threshold = std::max(0.25 * std::pow(std::max(s0, 2.0), 2), 4.0);
+    const double spacing = std::max(s0, 2.0);
+    const double threshold = std::max(0.25 * (spacing * spacing), 4.0);
     auto tinyHole = [&](int32_t r) { return outlines.areas[size_t(r)] < 0 && std::fabs(outlines.areas[size_t(r)]) < threshold; };
     for (size_t r = 0; r < ringCount; ++r) {
         int32_t v = int32_t(r);

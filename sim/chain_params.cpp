@@ -1,5 +1,6 @@
 #include "sim/chain_params.h"
 
+#include "base/maths.h"
 #include "common/hash.h"
 #include "common/numeric.h"
 
@@ -45,7 +46,7 @@ ChainParams CompileChainParams(const Dynamics& dyn, int32_t dims, double fps, in
     // The spring: K = 16 pi s^1.1, the same constants as Dynamics::SettleSeconds.
     const double s = Clamp(dyn.strength, 0.0, 100.0) / 100.0;
     const double d = Clamp(dyn.damping, 0.0, 100.0) / 100.0;
-    p.stiffness = s > 0.0 ? 16.0 * std::numbers::pi * std::pow(s, 1.1) : 0.0;
+    p.stiffness = s > 0.0 ? 16.0 * std::numbers::pi * Pow(s, 1.1) : 0.0;
     p.inverseMass = dyn.mass >= 0.05 ? 1.0 / std::min(dyn.mass, 50.0) : 20.0;
     p.tipFalloff = Clamp(dyn.tipFalloff, 0.0, 100.0) / 100.0;
     p.dampingRatio = 0.9 * d + 0.2;
@@ -91,8 +92,7 @@ RootFrame ComputeRootFrame(Vec2 p, int32_t dims, const Affine3& a, const RootPos
 {
     double c = 1.0, s = 0.0;
     if (pose && pose->valid) {
-        c = std::cos(pose->angle);
-        s = std::sin(pose->angle);
+        SinCos(pose->angle, s, c);
         const Vec2 q = p - pose->pivot;
         p = {pose->x + (c * q.x - s * q.y), pose->y + (s * q.x + c * q.y)};
     }

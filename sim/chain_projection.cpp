@@ -7,6 +7,8 @@
 
 #include "sim/chain_solver.h"
 
+#include "base/maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -55,14 +57,14 @@ BarrierTerm Barrier(double e, double beta, const ChainConstants& k, bool& deep)
     BarrierTerm t;
     if (e < m) {
         const double F = (e / w) * (e / w);
-        t.energy = -beta * w * w / 2.0 * std::log(1.0 - F);
+        t.energy = -beta * w * w / 2.0 * Ln(1.0 - F);
         t.gradient = beta * e / (1.0 - F);
         t.curvature = beta * (1.0 + F) / ((1.0 - F) * (1.0 - F));
     } else {
         const double mw = (m / w) * (m / w);
         const double C = (1.0 + mw) * beta / (delta * delta);
         const double x = e - m;
-        t.energy = C / 2.0 * x * x - beta * w * w / 2.0 * std::log(delta) + x * beta * m / delta;
+        t.energy = C / 2.0 * x * x - beta * w * w / 2.0 * Ln(delta) + x * beta * m / delta;
         t.gradient = x * C + beta * m / delta;
         t.curvature = C;
     }

@@ -1,5 +1,7 @@
 #include "sim/chain_set.h"
 
+#include "base/maths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +33,8 @@ int32_t DistinctPoints(const std::vector<Vec2>& chain)
 
 Vec2 Rotate(Vec2 v, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
+    double s, c;
+    SinCos(angle, s, c);
     return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
 
@@ -45,7 +48,7 @@ double TurnBetween(Vec2 a, Vec2 b)
 {
     if (!(Length(a) > 1e-9) || !(Length(b) > 1e-9))
         return 0.0;
-    const double t = std::atan2(Cross(a, b), Dot(a, b));
+    const double t = Atan2(Cross(a, b), Dot(a, b));
     return std::isfinite(t) ? t : 0.0;
 }
 

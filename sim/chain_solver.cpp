@@ -1,5 +1,6 @@
 #include "sim/chain_solver.h"
 
+#include "base/maths.h"
 #include "common/numeric.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void ChainSolver::Prepare()
         const double capped = std::min(omega, 0.5 / k.dt);
         k.spring[i] = capped * capped;
         k.retention[i] =
-            std::exp(-(2.0 * std::max(params.dampingRatio, 0.0) * omega + std::max(params.drag, 0.0)) * k.dt);
+            Exp(-(2.0 * std::max(params.dampingRatio, 0.0) * omega + std::max(params.drag, 0.0)) * k.dt);
     }
 
     // Bend barrier: a log wall of width w beyond the limit L, continued
@@ -91,7 +92,7 @@ void ChainSolver::Prepare()
     if (k.bendLimitOn) {
         k.limit = std::min(params.bendLimit, kMaxLimit);
         k.barrierWidth = std::min(kBarrierEnd - k.limit, Clamp(k.limit / 4.0, kMinBarrierWidth, kMaxBarrierWidth));
-        k.cosLimit = std::cos(k.limit);
+        k.cosLimit = Cos(k.limit);
         const double q = std::max(1e4 / (kBarrierStiffness * k.dt * k.dt), 2.0);
         k.switchFactor = (std::sqrt(8.0 * q + 1.0) - 1.0) / (2.0 * q);
         k.switchPoint = k.barrierWidth * std::sqrt(1.0 - k.switchFactor);

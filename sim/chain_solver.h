@@ -14,6 +14,7 @@
 // A solver belongs to one thread at a time and never allocates after Init.
 #pragma once
 
+#include "base/maths.h"
 #include "sim/chain_params.h"
 #include "sim/types.h"
 #include "sim/vec3.h"
@@ -50,7 +51,7 @@ struct RestTurn {
 inline double TurnAngle(RestTurn& t)
 {
     if (std::isnan(t.angle))
-        t.angle = std::atan2(t.y, t.x);
+        t.angle = Atan2(t.y, t.x);
     return t.angle;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sim/chain_solver.h"
 
+#include "base/maths.h"
 #include "common/numeric.h"
 #include "sim/noise.h"
 
@@ -192,7 +193,7 @@ void ChainSolver::StepFrame(const RootFrame& frame, double t0, const Vec3* farPo
     const double cosTheta = (M[0][0] + M[1][1] + M[2][2] - 1.0) / 2.0;
     const Vec3 skew{M[2][1] - M[1][2], M[0][2] - M[2][0], M[1][0] - M[0][1]};
     const double skewLength = Length(skew);
-    double theta = std::atan2(skewLength / 2.0, cosTheta);
+    double theta = Atan2(skewLength / 2.0, cosTheta);
     Vec3 axis{0.0, 0.0, 1.0};
     if (skewLength > 1e-9) {
         axis = skew / skewLength;
@@ -444,7 +445,7 @@ void SubstepIn(ChainSolver& solver, const Plane& plane, Vec3 p, Vec3 target, dou
         lengthOffset[i] = K - referenceLength[i];
         if (K > 1e-12 && springs[i] > 0.0) {
             const Vec2 unit{now.x / K, now.y / K};
-            const double turn = std::atan2(Cross(restDir, unit), Dot(restDir, unit));
+            const double turn = Atan2(Cross(restDir, unit), Dot(restDir, unit));
             const double f = -kTurnSpring * springs[i] * turn * l * l / K * h;
             const Vec2 push = Vec2{-now.y, now.x} * (f / K);
             predicted[i] = predicted[i] + push;

@@ -4,6 +4,7 @@
 // hashes below (the failure message prints the new one).
 #include "sim/chain_set.h"
 
+#include "base/maths.h"
 #include "common/hash.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ Chains Rig()
     for (int c = 0; c < 2; ++c) {
         std::vector<Vec2> chain;
         for (int k = 0; k < 10; ++k)
-            chain.push_back({80.0 + 120.0 * c + 3.0 * std::sin(0.7 * k + c), 40.0 + 18.0 * k});
+            chain.push_back({80.0 + 120.0 * c + 3.0 * Sin(0.7 * k + c), 40.0 + 18.0 * k});
         rig.push_back(chain);
     }
     rig.push_back({{300, 40}, {310, 70}, {325, 98}, {340, 120}});
@@ -49,27 +50,27 @@ Affine3 Frame(int f, int32_t dims)
 {
     const int cycle = f % 120;
     const double t = (f / 120) * 90 + std::min(cycle, 90);  // time in motion
-    const double angle = 0.9 * std::sin(0.031 * t) + (f >= 200 && f < 203 ? 1.6 * (f - 199) : 0.0) +
+    const double angle = 0.9 * Sin(0.031 * t) + (f >= 200 && f < 203 ? 1.6 * (f - 199) : 0.0) +
                          (f >= 335 && f < 345 ? std::numbers::pi : 0.0);
-    double scale = 1.0 + 0.3 * std::sin(0.02 * t) * (f >= 150 && f < 250);
+    double scale = 1.0 + 0.3 * Sin(0.02 * t) * (f >= 150 && f < 250);
     if (f >= 400 && f < 406)
         scale = f < 404 ? 1e-12 : 0.0;
-    double tx = 400 + 250 * std::sin(0.045 * t), ty = 300 + 120 * std::sin(0.07 * t);
+    double tx = 400 + 250 * Sin(0.045 * t), ty = 300 + 120 * Sin(0.07 * t);
     if (f >= 230 && f < 240)
         tx += 900;
     Affine3 a;
-    a.m00 = scale * std::cos(angle);
-    a.m01 = -scale * std::sin(angle);
-    a.m10 = scale * std::sin(angle);
-    a.m11 = scale * std::cos(angle);
+    a.m00 = scale * Cos(angle);
+    a.m01 = -scale * Sin(angle);
+    a.m10 = scale * Sin(angle);
+    a.m11 = scale * Cos(angle);
     a.tx = tx;
     a.ty = ty;
     if (dims == 3) {
-        const double tilt = 2.2 * std::sin(0.013 * t);
-        a.m01 *= std::cos(tilt);
-        a.m11 *= std::cos(tilt);
-        a.m21 = scale * std::sin(tilt);
-        a.tz = 40 * std::sin(0.05 * t);
+        const double tilt = 2.2 * Sin(0.013 * t);
+        a.m01 *= Cos(tilt);
+        a.m11 *= Cos(tilt);
+        a.m21 = scale * Sin(tilt);
+        a.tz = 40 * Sin(0.05 * t);
     } else if (f >= 100 && f < 130) {
         a.m00 = -a.m00;
         a.m10 = -a.m10;
@@ -80,7 +81,7 @@ Affine3 Frame(int f, int32_t dims)
 std::vector<RootPose> Poses(int f)
 {
     std::vector<RootPose> poses(Rig().size());
-    poses[4] = {true, {0, 100}, 30 * std::sin(0.1 * f), 100 + 20 * std::cos(0.17 * f), 0.8 * std::sin(0.13 * f)};
+    poses[4] = {true, {0, 100}, 30 * Sin(0.1 * f), 100 + 20 * Cos(0.17 * f), 0.8 * Sin(0.13 * f)};
     return poses;
 }
 
@@ -155,34 +156,31 @@ Dynamics Loose()
 
 TEST(PoseGolden, EveryFrameOfEverySettingKeepsItsBits)
 {
+    // One value for every build and processor: the solver's sines, arc
+    // tangents and exponentials are our own (base/maths.h), and so are the
+    // motion's above.
     struct Case {
         const char* name;
         Dynamics dynamics;
         int32_t dims;
-        // Sines, exponentials and arc tangents come from each platform's
-        // own maths library, whose last bits differ.
-        uint64_t glibc, mingw;
+        uint64_t hash;
     };
     const Case cases[] = {
-        {"default 2D", Default(), 2, 0x75960edd9e7597feull, 0x331d9add8ef65f05ull},
-        {"default 3D", Default(), 3, 0x65b5259da2c04fe0ull, 0x31f7aecce4eb209full},
-        {"best 2D", Best(), 2, 0x99c24cf2ec81b617ull, 0xa7615055365c4fcbull},
-        {"best 3D", Best(), 3, 0x5a9ca5cbb7cb8f03ull, 0x03088dd853f54bb9ull},
-        {"stiff 2D", Stiff(), 2, 0x435c0f9c1ee3d870ull, 0xc5c2af867654b16dull},
-        {"stiff 3D", Stiff(), 3, 0x9b40a8ba5ddb4921ull, 0xa00f2ef6eeea83bcull},
-        {"loose 2D", Loose(), 2, 0xef8fee8c5ed70f61ull, 0x00cb462c9fe78cdaull},
-        {"stiff still air 2D", StiffStillAir(), 2, 0x1d23742d77481fadull, 0x746d183de62a0e92ull},
-        {"stiff still air 3D", StiffStillAir(), 3, 0xf8c6f2b12d2c019eull, 0xa21bbbc3f3b611cbull},
+        {"default 2D", Default(), 2, 0x80212f9a6cdbf40cull},
+        {"default 3D", Default(), 3, 0x2b305fa8e9cb2bddull},
+        {"best 2D", Best(), 2, 0xe1dae2a5fe9f35dfull},
+        {"best 3D", Best(), 3, 0xd40d26445c6f0d3eull},
+        {"stiff 2D", Stiff(), 2, 0xd14dbf5d2c366a60ull},
+        {"stiff 3D", Stiff(), 3, 0xa631f882f499518full},
+        {"loose 2D", Loose(), 2, 0x3e33c11f71d1895eull},
+        {"stiff still air 2D", StiffStillAir(), 2, 0xd395d4c561fd9da9ull},
+        {"stiff still air 3D", StiffStillAir(), 3, 0xf5bcab3b8ecfeaa8ull},
     };
     for (const Case& c : cases) {
         const uint64_t h = PoseHash(c.dynamics, c.dims);
         char text[32];
         std::snprintf(text, sizeof text, "0x%016" PRIx64, h);
-#if defined(_WIN32)
-        EXPECT_EQ(h, c.mingw) << c.name << ": " << text;
-#else
-        EXPECT_EQ(h, c.glibc) << c.name << ": " << text;
-#endif
+        EXPECT_EQ(h, c.hash) << c.name << ": " << text;
     }
 }
 

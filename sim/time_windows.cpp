@@ -1,5 +1,6 @@
 #include "sim/time_windows.h"
 
+#include "base/maths.h"
 #include "common/numeric.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ double Dynamics::SettleSeconds() const
 {
     const double s = Clamp(strength, 0.0, 100.0) / 100.0;
     const double d = Clamp(damping, 0.0, 100.0) / 100.0;
-    const double K = s > 0.0 ? 16.0 * std::numbers::pi * std::pow(s, 1.1) : 0.0;
+    const double K = s > 0.0 ? 16.0 * std::numbers::pi * Pow(s, 1.1) : 0.0;
     const double g = mass >= 0.05 ? 1.0 / std::min(mass, 50.0) : 20.0;  // NaN mass: as below 0.05
     const double omega = K * std::sqrt(g);
     const double tau = Clamp(tipFalloff, 0.0, 100.0) / 100.0;

@@ -2,6 +2,7 @@
 // Small inline helpers only; the simulation's 2D plane work uses Vec2.
 #pragma once
 
+#include "base/maths.h"
 #include "sim/types.h"
 
 #include <cmath>
@@ -32,7 +33,8 @@ inline bool IsFinite(Vec3 a) { return std::isfinite(a.x) && std::isfinite(a.y) &
 // Rodrigues: v turned by angle about the unit axis k.
 inline Vec3 RotateAbout(Vec3 v, Vec3 k, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
+    double s, c;
+    SinCos(angle, s, c);
     return v * c + Cross(k, v) * s + k * (Dot(k, v) * (1.0 - c));
 }
 

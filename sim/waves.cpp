@@ -1,5 +1,6 @@
 #include "sim/chain_set.h"
 
+#include "base/maths.h"
 #include "common/hash.h"
 #include "common/numeric.h"
 
@@ -85,9 +86,10 @@ void ApplyWaves(const Dynamics& d, double time, const std::vector<std::vector<Ve
         old.assign(posed[i].begin(), posed[i].begin() + std::ptrdiff_t(n));
         double angle = 0.0;
         for (size_t k = 1; k <= w; ++k) {
-            angle += std::sin(kTwoPi * f * (t - tau * u[k]) + phase) * weight[k] * A / sum;
+            angle += Sin(kTwoPi * f * (t - tau * u[k]) + phase) * weight[k] * A / sum;
             const Vec2 seg = old[k] - old[k - 1];
-            const double c = std::cos(angle), s = std::sin(angle);
+            double s, c;
+            SinCos(angle, s, c);
             const Vec2 p = posed[i][k - 1] + Vec2{c * seg.x - s * seg.y, s * seg.x + c * seg.y};
             if (!IsFinite(p))
                 break;

@@ -1,5 +1,6 @@
 #include "sim/window_sim.h"
 
+#include "base/maths.h"
 #include "common/numeric.h"
 #include "sim/chain_set.h"
 #include "sim/sim_timeline.h"
@@ -204,12 +205,12 @@ void BlendChain(const std::vector<Vec2>& a, const std::vector<Vec2>& b, double t
         const double la = Length(da), lb = Length(db);
         Vec2 seg;
         if (la > 1e-9 && lb > 1e-9) {
-            const double from = std::atan2(da.y, da.x);
-            double turn = std::atan2(db.y, db.x) - from;
+            const double from = Atan2(da.y, da.x);
+            double turn = Atan2(db.y, db.x) - from;
             turn -= kTwoPi * std::round(turn / kTwoPi);
             const double angle = from + t * turn;
             const double len = la + t * (lb - la);
-            seg = {len * std::cos(angle), len * std::sin(angle)};
+            seg = {len * Cos(angle), len * Sin(angle)};
         } else {
             seg = da + (db - da) * t;
         }

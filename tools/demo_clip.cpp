@@ -19,6 +19,7 @@
 // it. The same run gives the same bytes.
 #include "testhost/testhost.h"
 
+#include "base/maths.h"
 #include "canvas/canvas.h"
 #include "mesh/auto_trace.h"
 #include "mesh/mesh_query.h"
@@ -74,13 +75,13 @@ constexpr int kParamShowRig = 40;
 double RoundedBoxDistance(double x, double y, double cx, double cy, double hw, double hh, double r)
 {
     const double qx = std::fabs(x - cx) - (hw - r), qy = std::fabs(y - cy) - (hh - r);
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+    return Hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
 // A vertical capsule from (x0, y0) to (x0, y1) of radius r.
 double CapsuleDistance(double x, double y, double x0, double y0, double y1, double r)
 {
-    return std::hypot(x - x0, y - std::clamp(y, y0, y1)) - r;
+    return Hypot(x - x0, y - std::clamp(y, y0, y1)) - r;
 }
 
 // A navy banner with a gold band and two ribbons hanging from it in red and
@@ -180,9 +181,9 @@ A_Matrix4 LayerToComp(double seconds)
 {
     const double u = std::clamp((seconds - kMoveStart) / (kMoveEnd - kMoveStart), 0.0, 1.0);
     const double s = u * u * (3.0 - 2.0 * u);
-    const double px = 190.0 + 260.0 * s, py = 70.0 - 30.0 * std::sin(std::numbers::pi * s);
-    const double angle = 0.15 * std::sin(2.0 * std::numbers::pi * s);
-    const double c = std::cos(angle), n = std::sin(angle);
+    const double px = 190.0 + 260.0 * s, py = 70.0 - 30.0 * Sin(std::numbers::pi * s);
+    const double angle = 0.15 * Sin(2.0 * std::numbers::pi * s);
+    const double c = Cos(angle), n = Sin(angle);
     const double ax = 180.0, ay = 20.0;
     A_Matrix4 m = testhost::IdentityMatrix();
     m.mat[0][0] = c, m.mat[0][1] = n;   // the image of the layer's x axis
