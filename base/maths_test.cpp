@@ -206,25 +206,22 @@ struct Sweep {
     std::function<long double(long double, long double)> reference;
 };
 
+// Angles near 0, up to a million, of every size, and beside multiples of pi/2.
+std::pair<double, double> Angle(Stream& s, int k)
+{
+    switch (k % 4) {
+    case 0: return {s.Signed(4.0), 0.0};
+    case 1: return {s.Signed(1e6), 0.0};
+    case 2: return {s.Sign() * s.Magnitude(-40, 1024), 0.0};
+    default: return {std::floor(s.Unit() * 1e5) * 0x1.921fb54442d18p+0 + s.Signed(1e-9), 0.0};
+    }
+}
+
 std::vector<Sweep> Sweeps()
 {
     return {
-        {"Sin", [](Stream& s, int k) {
-             switch (k % 4) {
-             case 0: return std::pair{s.Signed(4.0), 0.0};
-             case 1: return std::pair{s.Signed(1e6), 0.0};
-             case 2: return std::pair{s.Sign() * s.Magnitude(-40, 1024), 0.0};
-             default: return std::pair{std::floor(s.Unit() * 1e5) * 0x1.921fb54442d18p+0 + s.Signed(1e-9), 0.0};
-             }
-         }, [](double x, double) { return Sin(x); }, [](long double x, long double) { return sinl(x); }},
-        {"Cos", [](Stream& s, int k) {
-             switch (k % 4) {
-             case 0: return std::pair{s.Signed(4.0), 0.0};
-             case 1: return std::pair{s.Signed(1e6), 0.0};
-             case 2: return std::pair{s.Sign() * s.Magnitude(-40, 1024), 0.0};
-             default: return std::pair{std::floor(s.Unit() * 1e5) * 0x1.921fb54442d18p+0 + s.Signed(1e-9), 0.0};
-             }
-         }, [](double x, double) { return Cos(x); }, [](long double x, long double) { return cosl(x); }},
+        {"Sin", Angle, [](double x, double) { return Sin(x); }, [](long double x, long double) { return sinl(x); }},
+        {"Cos", Angle, [](double x, double) { return Cos(x); }, [](long double x, long double) { return cosl(x); }},
         {"Atan2", [](Stream& s, int k) {
              switch (k % 4) {
              case 0: return std::pair{s.Signed(1.0), s.Signed(1.0)};

@@ -2,6 +2,7 @@
 #include "deform/deform_test_util.h"
 #include "sim/chain_set.h"
 #include "sim/sim_cache.h"
+#include "sim/sim_test_util.h"
 #include "sim/time_windows.h"
 
 #include <gtest/gtest.h>
@@ -288,24 +289,17 @@ TEST(RelaxDistances, HandlesEndWithinTheirLimits)
 // from side to side.
 MotionWindow SwingingAt(double seconds)
 {
-    const double fd = 1.0 / 30.0;
-    const SlidingWindow s = ComputeSlidingWindow(seconds, fd, 2.0, kSlidingFrameCap);
-    MotionWindow w;
-    w.fps = 30.0;
-    w.startTime = double(s.firstFrame) * fd;
-    w.subFrame = s.fraction;
-    for (int64_t f = s.firstFrame; f <= s.currentFrame; ++f) {
-        Affine3 a;
-        const double t = std::max(double(f) * fd, 0.0);
+    return testing::SlidingWindowAt(seconds, 2.0, kSlidingFrameCap, [](double t) {
+        t = std::max(t, 0.0);
         const double turn = 0.4 * std::sin(3.0 * t);
+        Affine3 a;
         a.m00 = a.m11 = std::cos(turn);
         a.m01 = -std::sin(turn);
         a.m10 = std::sin(turn);
         a.tx = 200 + 80 * std::sin(2.0 * t);
         a.ty = 100;
-        w.frames.push_back(a);
-    }
-    return w;
+        return a;
+    });
 }
 
 TEST(PoseFrame, StripUnderASwingingLayer)

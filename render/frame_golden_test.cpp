@@ -14,10 +14,11 @@
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
 #include "render/render_test_util.h"
-#include "sim/time_windows.h"
+#include "sim/sim_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -59,14 +60,8 @@ AlphaGrid Banner()
 // travels and turns.
 MotionWindow MovingAt(double seconds)
 {
-    const double fd = 1.0 / 30.0;
-    const SlidingWindow s = ComputeSlidingWindow(seconds, fd, 2.0, kSlidingFrameCap);
-    MotionWindow w;
-    w.fps = 30.0;
-    w.startTime = double(s.firstFrame) * fd;
-    w.subFrame = s.fraction;
-    for (int64_t f = s.firstFrame; f <= s.currentFrame; ++f) {
-        const double t = std::max(double(f) * fd, 0.0);
+    return testing::SlidingWindowAt(seconds, 2.0, kSlidingFrameCap, [](double t) {
+        t = std::max(t, 0.0);
         const double turn = 0.5 * Sin(2.5 * t);
         Affine3 a;
         a.m00 = a.m11 = Cos(turn);
@@ -74,9 +69,8 @@ MotionWindow MovingAt(double seconds)
         a.m10 = Sin(turn);
         a.tx = 300.0 + 120.0 * Sin(1.7 * t);
         a.ty = 200.0 + 40.0 * Cos(3.1 * t);
-        w.frames.push_back(a);
-    }
-    return w;
+        return a;
+    });
 }
 
 TEST(FrameGolden, TraceSimulateDeformAndRenderKeepTheirBits)

@@ -1,6 +1,7 @@
 #include "sim/window_sim.h"
 
 #include "sim/sim_cache.h"
+#include "sim/sim_test_util.h"
 #include "sim/time_windows.h"
 #include "sim/vec3.h"
 
@@ -276,22 +277,12 @@ TEST(BlendChainSets, JoinedPairKeepsBothRoots)
 // along a smooth path, with a small size cap so the start jumps often.
 MotionWindow SlidingAt(double seconds, int32_t cap)
 {
-    const double fd = 1.0 / 30.0;
-    const SlidingWindow s = ComputeSlidingWindow(seconds, fd, 0.5, cap);
-    MotionWindow w;
-    w.fps = 30.0;
-    w.startTime = double(s.firstFrame) * fd;
-    w.subFrame = s.fraction;
-    w.secondRunWeight = s.secondRunWeight;
-    w.secondRunStart = s.secondRunWeight > 0.0 ? int32_t(s.secondRunStart - s.firstFrame) : 0;
-    for (int64_t f = s.firstFrame; f <= s.currentFrame; ++f) {
+    return testing::SlidingWindowAt(seconds, 0.5, cap, [](double t) {
         Affine3 a;
-        const double t = double(f) * fd;
         a.tx = 300 + 120 * std::sin(1.3 * t);
         a.ty = 200 + 80 * std::sin(0.7 * t + 1.0);
-        w.frames.push_back(a);
-    }
-    return w;
+        return a;
+    });
 }
 
 TEST(SimulateMotion, SlidingStartJumpsWithoutAJump)
