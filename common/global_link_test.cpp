@@ -80,26 +80,28 @@ TEST_F(GlobalLinkTest, MemHandleText)
 
 TEST_F(GlobalLinkTest, LayerNames)
 {
-    std::u16string long500(500, u'n');
+    const std::u16string long500(500, u'n');
     std::u16string pairAtLimit(399, u'p');
-    pairAtLimit += u"\U0001F600tail";
+    for (const char16_t unit : std::u16string_view(u"\U0001F600tail"))
+        pairAtLimit.push_back(unit);
+    const std::string long400(400, 'n');
+    const std::string pairKept = std::string(399, 'p').append("\xF0\x9F\x98\x80");
     const struct {
         const char* label;
-        std::u16string name, source;
+        std::u16string_view name, source;
         bool unterminated;
-        std::string out;
+        std::string_view out;
     } cases[] = {
         {"own name", u"Hair \u00E9", u"hair.png", false, "Hair \xC3\xA9"},
         {"source name when the own is empty", u"", u"hair.png", false, "hair.png"},
         {"neither", u"", u"", false, ""},
         {"texts without their zero", u"Tail", u"", true, "Tail"},
-        {"400 units", long500, u"", false, std::string(400, 'n')},
-        {"a pair across the limit stays whole", pairAtLimit, u"", false,
-         std::string(399, 'p') + "\xF0\x9F\x98\x80"},
+        {"400 units", long500, u"", false, long400},
+        {"a pair across the limit stays whole", pairAtLimit, u"", false, pairKept},
         {"a pair cut by the handle's end", u"ab\xD83D", u"", true, "ab\xED\xA0\xBD"},
     };
     for (const auto& c : cases) {
-        host.layer.Named(c.name, c.source);
+        host.layer.Named(std::u16string(c.name), std::u16string(c.source));
         host.unterminatedTexts = c.unterminated;
         EXPECT_EQ(LayerNameUtf8(&host.in_data, kId, Handle(host.layer)), c.out) << c.label;
     }

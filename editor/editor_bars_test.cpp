@@ -316,7 +316,7 @@ TEST(EditorBars, WindowMatchesTheReviewedPictures)
         const std::string name = std::string("editor_window_") + c.name;
         DumpCanvasPng(h.window, name);
         Canvas reviewed;
-        if (!ReadCanvasPng(std::string(ZUB_EDITOR_TESTDATA) + "/" + name + ".png", reviewed)) {
+        if (!ReadCanvasPng(ZUB_EDITOR_TESTDATA "/" + name + ".png", reviewed)) {
             ADD_FAILURE() << "no reviewed picture " << name;
             continue;
         }

@@ -41,10 +41,13 @@ TEST(GlobalActions, LinkLayersWithoutAPluginId)
 TEST(GlobalActions, IsParamDriven)
 {
     const int inertia = GlobalParamIndexOfRow(5);
+    std::u16string early(40000, u' '), late(65536, u' ');
+    early.push_back(u'1');
+    late.push_back(u'1');
     const struct {
         const char* what;
         A_long keyframes;
-        std::u16string expression;
+        std::u16string_view expression;
         bool enabled;
         std::function<void(GlobalProject&)> host;
         bool driven;
@@ -69,8 +72,8 @@ TEST(GlobalActions, IsParamDriven)
         {"keyframes, a failing count", 2, u"", false,
          [](GlobalProject& e) { e.host.FailCall("AEGP_GetStreamNumKFs", 1, 5); }, false},
         {"an enabled expression", 0, u"value * 2", true, {}, true},
-        {"one visible character after 40000 blanks", 0, std::u16string(40000, u' ') + u"1", true, {}, true},
-        {"a visible character past 65536 units", 0, std::u16string(65536, u' ') + u"1", true, {}, false},
+        {"one visible character after 40000 blanks", 0, early, true, {}, true},
+        {"a visible character past 65536 units", 0, late, true, {}, false},
         {"a switched-off expression", 0, u"value * 2", false, {}, false},
         {"a blank expression", 0, u"\t \r\n\x1f", true, {}, false},
         {"an enabled, empty expression", 0, u"", true, {}, false},

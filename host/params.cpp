@@ -430,7 +430,7 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[])
             AddSlider(in_data, "Global Rank", -1, 1000000, -1, 1000, -1, 3, 0, kGlobalRankId, 0, PF_PUI_INVISIBLE))
         return err;
     for (int row = 0; row < kGlobalRowCount; ++row) {
-        char name[40];
+        char name[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
         std::snprintf(name, sizeof name, "G %s", kGlobalParamTable[row].name);
         if (const PF_Err err = AddSlider(in_data, name, -1000000, 1000000, 0, 1000, kGlobalParamTable[row].defaultValue,
                                          3, 0, kGlobalMirrorFirstId + row, 0, PF_PUI_INVISIBLE))
