@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ gcc git
+  cmake ninja-build make g++ gcc git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb x11-apps imagemagick xdotool

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Everything `make demo` does: set-up, the win64 preset (the plug-in and the
-# demo program), then the demo clip rendered through Corvintallish.aex under
-# Wine into build/demo.
-set -euo pipefail
+# Everything `make demo` does: set-up, the plug-in and the demo program of
+# the win64 preset (no test program), then the demo clip rendered through
+# Corvintallish.aex under Wine into build/demo. One line per stage on
+# screen, then the demo's own summary; the rest goes to build/logs/demo.log.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-tools/bootstrap.sh
-jobs=$(nproc)
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$jobs"
-echo
-find build/win64/plugins -name '*.aex' -printf 'Plug-in: %p\n' | sort
+. tools/steps.sh
+steps_begin demo
+
+setup || { show_failure; exit 1; }
+step "configure win64" configure win64 || { show_failure; exit 1; }
+step "build the plug-in and demo program" cmake --build --preset win64 --target demo_clip -j "$(nproc)" || {
+  show_failure
+  exit 1
+}
+echo "  plug-in: build/win64/plugins/Corvintallish.aex"
+
+# Wine's services start here, away from the pipe that the demo's output
+# goes through (they would keep it open).
+prefix=build/win64/wineprefix
+label="start Wine"
+[ -f "$prefix/system.reg" ] || label="make the Wine prefix"
+trap 'tools/wine-run.sh "$prefix" --stop-server' EXIT
+STEP_DIRECT=1 step "$label" tools/wine-run.sh "$prefix" --start-server || { show_failure; exit 1; }
+
 echo
 rm -f build/demo/*.png build/demo/*.ppm
-tools/wine-run.sh build/win64/wineprefix build/win64/tools/demo_clip.exe build/demo
+printf '\n== demo clip\n' >>"$ZUB_LOG"
+tools/wine-run.sh "$prefix" build/win64/tools/demo_clip.exe build/demo </dev/null 2>&1 | tee -a "$ZUB_LOG"
+exit "${PIPESTATUS[0]}"

@@ -3,16 +3,19 @@
 # libFuzzer target (or the ones named) for the given minutes each, a few at a
 # time, under nice, each on its own corpus kept between runs in
 # build/fuzz/long/<target>/. Prints runs, coverage and findings per target;
-# the exit status is 1 when any target found something.
+# the exit status is 1 when any target found something. The build's output
+# goes to build/logs/fuzz.log.
 #   tools/fuzz.sh [minutes [jobs [target...]]]   (defaults: 10 minutes, 1 job)
 #   tools/fuzz.sh seeds                          rewrite every target's committed seeds
 set -uo pipefail
 cd "$(dirname "$0")/.."
-tools/bootstrap.sh || exit 1
-cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)" >/dev/null || {
-  echo "fuzz build failed"
-  exit 1
+. tools/steps.sh
+steps_begin fuzz
+setup || { show_failure; exit 1; }
+build() {
+  configure fuzz && cmake --build --preset fuzz -j "$(nproc)"
 }
+step "build fuzz" build || { show_failure; exit 1; }
 list=build/fuzz/fuzz_targets.txt
 long=build/fuzz/long
 
