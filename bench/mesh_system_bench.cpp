@@ -10,8 +10,9 @@
 //   sides set afresh before every solve.
 // Repetitions run interleaved in random order; after the runs a table gives
 // the median times and, for each step and for the full factor (analysis
-// plus numeric), the median over repetitions of Eigen's time over ours,
-// with the largest difference between the two solutions.
+// plus numeric), how much faster or slower ours is than Eigen (the median
+// over repetitions of Eigen's time over ours), with the largest difference
+// between the two solutions.
 #include "bench/ratio_reporter.h"
 #include "deform/mesh_system.h"
 
@@ -325,13 +326,17 @@ int main(int argc, char** argv)
     constexpr double kSameSolution = 1e-6;
     bool same = true;
 
-    std::printf("\n%9s | %9s %9s %6s | %10s %10s %6s | %6s | %9s %9s %6s | %8s\n", "vertices", "order us",
-                "Eigen us", "ratio", "factor us", "Eigen us", "ratio", "full", "solve us", "Eigen us", "ratio",
-                "max diff");
+    std::printf("\n%9s | %-33s | %-35s | %-13s | %-33s |\n", "", "analysis", "numeric factor", "full factor",
+                "solve");
+    std::printf("%9s | %9s %9s %13s | %10s %10s %13s | %13s | %9s %9s %13s | %8s\n", "vertices", "ours us",
+                "Eigen us", "ours vs Eigen", "ours us", "Eigen us", "ours vs Eigen", "ours vs Eigen", "ours us",
+                "Eigen us", "ours vs Eigen", "max diff");
     for (int side : kSides) {
         const std::string arg = "/" + std::to_string(side);
         auto time = [&](const char* name) { return reporter.TimeOf(name + arg); };
-        auto ratio = [&](const char* peer, const char* ours) { return reporter.MedianRatio(peer + arg, ours + arg); };
+        auto compared = [&](const char* peer, const char* ours) {
+            return zub::Compared(reporter.MedianRatio(peer + arg, ours + arg));
+        };
         if (std::isnan(time("BM_OursFactor")) && std::isnan(time("BM_OursSolve")) &&
             std::isnan(time("BM_OursAnalysis")))
             continue;  // filtered out
@@ -347,14 +352,16 @@ int main(int argc, char** argv)
 
         const double difference = LargestDifference(side);
         same = same && difference <= kSameSolution;
-        std::printf("%9d | %9.1f %9.1f %6.2f | %10.1f %10.1f %6.2f | %6.2f | %9.1f %9.1f %6.2f | %8.1e\n",
+        std::printf("%9d | %9.1f %9.1f %13s | %10.1f %10.1f %13s | %13s | %9.1f %9.1f %13s | %8.1e\n",
                     SetupFor(side).assembled.vertexCount, time("BM_OursAnalysis"), time("BM_EigenAnalysis"),
-                    ratio("BM_EigenAnalysis", "BM_OursAnalysis"), time("BM_OursFactor"), time("BM_EigenFactor"),
-                    ratio("BM_EigenFactor", "BM_OursFactor"), zub::Median(full), time("BM_OursSolve"),
-                    time("BM_EigenSolve"), ratio("BM_EigenSolve", "BM_OursSolve"), difference);
+                    compared("BM_EigenAnalysis", "BM_OursAnalysis").c_str(), time("BM_OursFactor"),
+                    time("BM_EigenFactor"), compared("BM_EigenFactor", "BM_OursFactor").c_str(),
+                    zub::Compared(zub::Median(full)).c_str(), time("BM_OursSolve"), time("BM_EigenSolve"),
+                    compared("BM_EigenSolve", "BM_OursSolve").c_str(), difference);
     }
-    std::printf("times: medians of interleaved repetitions; ratio: the median of Eigen's time over ours "
-                "(above 1: ours is faster); full: analysis plus numeric factor\n");
+    std::printf("ours vs Eigen: ours is that much faster or slower than Eigen (the median over interleaved "
+                "repetitions of Eigen's time over ours); times: medians; full factor: analysis plus numeric "
+                "factor\n");
     if (!same) {
         std::printf("the two solvers' solutions differ by more than %g\n", kSameSolution);
         return 1;

@@ -7,14 +7,18 @@
 //   const double t = reporter.TimeOf("BM_OursSolve/70");
 //   const double r = reporter.MedianRatio("BM_EigenSolve/70", "BM_OursSolve/70");
 //
-// Results print as usual (with repetitions, only each benchmark's median);
-// the reporter also keeps every repetition's time.
+//   std::printf("%s", zub::Compared(r).c_str());  // "1.40x faster"
+//
+// Results print as usual (with repetitions, only each benchmark's median),
+// in plain text and in the order the benchmarks were registered, once all
+// have run; the reporter also keeps every repetition's time.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +34,26 @@ inline double Median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
+// How ours compares with a peer, from the peer's time over ours: "1.40x
+// faster" or "2.10x slower" (ours is that much faster or slower).
+inline std::string Compared(double peerOverOurs)
+{
+    if (!(peerOverOurs > 0.0) || !std::isfinite(peerOverOurs))
+        return "-";
+    char text[32];
+    if (peerOverOurs >= 1.0)
+        std::snprintf(text, sizeof text, "%.2fx faster", peerOverOurs);
+    else
+        std::snprintf(text, sizeof text, "%.2fx slower", 1.0 / peerOverOurs);
+    return text;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes: the output goes to logs and pipes as often as to a
+    // terminal.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         std::vector<Run> shown;
@@ -49,8 +71,21 @@ public:
                 (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
                 shown.push_back(r);
         }
-        if (!shown.empty())
-            ConsoleReporter::ReportRuns(shown);
+        held.insert(held.end(), shown.begin(), shown.end());
+    }
+
+    // Interleaved repetitions finish in random order: the rows wait for the
+    // end and print in the order of registration.
+    void Finalize() override
+    {
+        std::stable_sort(held.begin(), held.end(), [](const Run& a, const Run& b) {
+            return a.family_index != b.family_index ? a.family_index < b.family_index
+                                                    : a.per_family_instance_index < b.per_family_instance_index;
+        });
+        if (!held.empty())
+            ConsoleReporter::ReportRuns(held);
+        held.clear();
+        ConsoleReporter::Finalize();
     }
 
     // Every repetition's time per iteration, in the benchmark's own time
@@ -79,6 +114,9 @@ public:
     // Keep CPU times instead of wall times: for one thread's work, a moment
     // the thread did not run is no cost of it.
     bool cpuTime = false;
+
+private:
+    std::vector<Run> held;
 };
 
 // Runs the benchmarks the command line picks; false on an argument it does

@@ -8,29 +8,40 @@
 // hand their 16-row bands to a pool that the benchmark starts once and
 // keeps, remap splits the frame over OpenCV's own pool, set to as many
 // threads. The sides are timed in turn, repetition after repetition, and
-// each line reports the median of the per-repetition ratios. Before any
-// ratio is printed the two pictures must agree within 2 levels on every
-// pixel both made opaque.
+// each line reports how much faster or slower ours is than each (the median
+// of the per-repetition ratios of its time over ours). Before any ratio is
+// printed the two pictures must agree within 2 levels on every pixel both
+// made opaque.
 //
 //   render_bench [--threads=1,0] [--depths=8,32] [--repetitions=15]
 //
 // Threads 0 means every core. Pin the process (taskset -c N) for a quiet
 // one-thread figure.
+#include <cstdio>
+
+#if !defined(ZUB_HAVE_OPENCV)
+
+int main()
+{
+    std::printf("render_bench: built without OpenCV (make bench installs it); nothing to compare\n");
+    return 0;
+}
+
+#else
+
+#include "bench/ratio_reporter.h"
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
 #include "render/zub_raster.h"
 
-#if defined(ZUB_HAVE_OPENCV)
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -220,13 +231,6 @@ double Seconds(const std::function<void()>& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // Largest channel difference, in levels, over pixels opaque in both.
 template <class T>
 bool PicturesAgree(const std::vector<T>& ours, const std::vector<T>& theirs, float one, const char* what)
@@ -250,7 +254,7 @@ struct Line {
     int32_t threads;
     int32_t bits;
     double ours, remap, copy;  // megapixels per second, medians
-    double remapRatio, copyRatio;
+    double remapRatio, copyRatio;  // their times over ours
 };
 
 std::vector<int32_t> ParseList(const std::string& text)
@@ -282,10 +286,6 @@ int main(int argc, char** argv)
         else
             std::printf("render_bench: ignoring %s\n", arg.c_str());
     }
-#if !defined(ZUB_HAVE_OPENCV)
-    std::printf("render_bench: built without OpenCV (make bench installs it); nothing to compare\n");
-    return 0;
-#else
     const RasterSetup setup = MakeSetup();
     std::vector<float> mapXv, mapYv;
     MakeMaps(setup, mapXv, mapYv);
@@ -358,26 +358,27 @@ int main(int argc, char** argv)
                 tOurs.push_back(a);
                 tRemap.push_back(b);
                 tCopy.push_back(c);
-                remapRatio.push_back(a / b);
-                copyRatio.push_back(a / c);
+                remapRatio.push_back(b / a);
+                copyRatio.push_back(c / a);
             }
             const double mp = kPixels / 1e6;
-            lines.push_back({threads, bits, mp / Median(tOurs), mp / Median(tRemap), mp / Median(tCopy),
-                             Median(remapRatio), Median(copyRatio)});
+            lines.push_back({threads, bits, mp / zub::Median(tOurs), mp / zub::Median(tRemap),
+                             mp / zub::Median(tCopy), zub::Median(remapRatio), zub::Median(copyRatio)});
         }
     }
     if (!agree) {
         std::printf("render_bench: the pictures disagree; no ratio is printed\n");
         return 1;
     }
-    std::printf("\n%-8s %-6s %11s %11s %12s %11s %12s\n", "threads", "depth", "ours MP/s", "remap MP/s",
-                "memcpy MP/s", "remap/ours", "memcpy/ours");
+    std::printf("\n%-8s %-6s %11s %11s %12s %14s %15s\n", "threads", "depth", "ours MP/s", "remap MP/s",
+                "memcpy MP/s", "ours vs remap", "ours vs memcpy");
     for (const Line& l : lines)
-        std::printf("%-8d %-6d %11.1f %11.1f %12.1f %11.2f %12.2f\n", l.threads, l.bits, l.ours, l.remap, l.copy,
-                    l.remapRatio, l.copyRatio);
-    std::printf("ratios: medians over %d interleaved repetitions of their megapixels per second over ours "
-                "(at or below 1: ours at least as fast)\n",
+        std::printf("%-8d %-6d %11.1f %11.1f %12.1f %14s %15s\n", l.threads, l.bits, l.ours, l.remap, l.copy,
+                    zub::Compared(l.remapRatio).c_str(), zub::Compared(l.copyRatio).c_str());
+    std::printf("ours vs remap, ours vs memcpy: ours is that much faster or slower than the other (the median "
+                "over %d interleaved repetitions of its time over ours)\n",
                 repetitions);
     return 0;
-#endif
 }
+
+#endif

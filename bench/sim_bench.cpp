@@ -6,9 +6,9 @@
 // frames and sub-steps: position Verlet (with the same springs toward the
 // rest shape and the same damping) and four Gauss-Seidel passes over the
 // segment lengths. Repetitions run interleaved in random order; after the
-// runs a table gives the median over repetitions of ours over the yardstick
-// (CPU times), once both sides are seen to have stepped every frame and kept
-// every chain whole.
+// runs a table gives how much faster or slower ours is than the yardstick
+// (the median over repetitions of the yardstick's CPU time over ours), once
+// both sides are seen to have stepped every frame and kept every chain whole.
 #include "bench/ratio_reporter.h"
 #include "sim/chain_set.h"
 #include "sim/sim_cache.h"
@@ -261,8 +261,8 @@ int main(int argc, char** argv)
                             {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true"}))
         return 1;
 
-    std::printf("\n%-8s %8s %10s %10s %10s %8s %10s %10s\n", "setting", "frames", "sub-steps", "ours ms",
-                "yardstick", "ratio", "ours err", "yard err");
+    std::printf("\n%-8s %8s %10s %10s %10s %17s %10s %10s\n", "setting", "frames", "sub-steps", "ours ms",
+                "yardstick", "ours vs yardstick", "ours err", "yard err");
     const std::vector<Setting> settings = Settings();
     bool same = true;
     for (size_t i = 0; i < settings.size(); ++i) {
@@ -277,12 +277,13 @@ int main(int argc, char** argv)
         const Yardstick y(settings[i].dynamics);
         const double yardError = WorstLengthError(y.Run());
         same = same && stepped == kFrames - 1 && oursError < 0.02 && yardError < 0.02;
-        std::printf("%-8s %8llu %10d %10.1f %10.1f %8.2f %10.1e %10.1e\n", settings[i].name,
+        std::printf("%-8s %8llu %10d %10.1f %10.1f %17s %10.1e %10.1e\n", settings[i].name,
                     static_cast<unsigned long long>(stepped), y.subSteps, ours, yard,
-                    reporter.MedianRatio("BM_Ours" + arg, "BM_Yardstick" + arg), oursError, yardError);
+                    zub::Compared(reporter.MedianRatio("BM_Yardstick" + arg, "BM_Ours" + arg)).c_str(), oursError,
+                    yardError);
     }
-    std::printf("times: medians of interleaved repetitions (CPU); ratio: the median of ours over the yardstick "
-                "(below 1: ours is faster)\n");
+    std::printf("ours vs yardstick: ours is that much faster or slower than the yardstick (the median over "
+                "interleaved repetitions of the yardstick's time over ours); times: medians (CPU)\n");
     std::printf("err: the largest relative change of a segment's length after the window\n");
     if (!same) {
         std::printf("the two sides did not do the same work: a frame left out or a chain not kept whole\n");
