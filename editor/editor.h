@@ -632,6 +632,7 @@ public:
     Vec2 pointer{-1.0, -1.0};          // window pixels
     Vec2 pressPoint;
     int32_t dragKind = kDragNone;
+    int32_t dragButton = kButtonLeft;  // the button that began the drag; only its release ends it
     bool dragMoved = false;
     bool dragUndoPushed = false;
     bool pressOnPin = false;
@@ -889,6 +890,10 @@ public:
     bool HitOutlinePoint(double x, double y, int32_t& outline, int32_t& point) const;
     bool HitOutlineEdge(double x, double y, int32_t& outline, int32_t& point, Vec2& at) const;
     void UpdateHover(double x, double y);
+    // Ends the running drag exactly as the release of its button would
+    // (the stroke committed, the slider's value set, one undo step at most),
+    // except that a press on a pin that never moved is not taken as a click.
+    void EndDrag();
     void DragPin(double x, double y);
     bool SnapDirections(bool ctrl, Vec2& anchor, std::vector<Vec2>& directions) const;
     Vec2 SnapPinDirection(Vec2 anchor, Vec2 point, const std::vector<Vec2>& directions) const;

@@ -113,6 +113,7 @@ void Editor::BeginOutlineDrag(int32_t outline, int32_t point)
         return;
     activeOutlinePoint = {outline, point};
     dragKind = kDragOutlinePoint;
+    dragButton = kButtonLeft;
     dragMoved = false;
     dragUndoPushed = false;
     pressPoint = pointer;

@@ -178,6 +178,7 @@ void Editor::DragLayer(double x, double y, bool turn)
     stillSeconds = 0.0;
     restBoxes.clear();
     dragKind = kDragLayer;
+    dragButton = kButtonLeft;
     grabPoint = {x, y};
     grabState = layerDrag;
     turning = false;

@@ -334,6 +334,7 @@ void PressInValueBox(Editor& e, double x, int32_t clicks)
 void StartPinDrag(Editor& e, double x, double y, bool onPin, Vec2 start)
 {
     e.dragKind = kDragPin;
+    e.dragButton = kButtonLeft;
     e.dragMoved = false;
     e.pressOnPin = onPin;
     e.pressPoint = {x, y};
@@ -454,6 +455,31 @@ void Editor::OnMouseDown(double x, double y, int32_t button, KeyModifiers mods, 
     if (closeResult != kStillOpen || !std::isfinite(x) || !std::isfinite(y))
         return;
 
+    // One drag at a time. A press of the button that began the drag means
+    // its release never came (the window lost the pointer): the drag ends as
+    // that release would and the press goes on. A press of another button is
+    // ignored, whatever the drag: during a stroke it would begin a stroke of
+    // its own or a pan, and the paint so far would be neither committed nor
+    // one undo step; during a pin or outline-point drag the right button
+    // removes the point under the pointer, the one being dragged; a slider
+    // or a pan has no use for a second button, and a press in the view would
+    // begin an edit while the value or the view still moves. Only the layer
+    // drag of the preview gives way, as it holds no edit: the layer stays
+    // where it is and the press does what it does in the idle view (the
+    // right button puts the layer back, the middle one pans).
+    if (dragKind != kDragNone) {
+        if (button != dragButton && dragKind != kDragLayer)
+            return;
+        EndDrag();
+    }
+    // A click on a control likewise takes no second button, and a second
+    // left press means the first one's release was lost.
+    if (pressedControl != 0) {
+        if (button != kButtonLeft)
+            return;
+        pressedControl = 0;
+    }
+
     // 2. The open value field.
     if (typedControl != 0) {
         if (button == kButtonLeft && ValueBoxRect(typedControl).Contains(x, y)) {
@@ -500,6 +526,7 @@ void Editor::OnMouseDown(double x, double y, int32_t button, KeyModifiers mods, 
                 BeginTyping(id);
             else {
                 dragKind = kDragSlider;
+                dragButton = kButtonLeft;
                 draggedSlider = id;
                 sliderUndoPushed = false;
                 DragSlider(id, x, false);
@@ -517,6 +544,7 @@ void Editor::OnMouseDown(double x, double y, int32_t button, KeyModifiers mods, 
     // 8. Pan, in every tool.
     if (button == kButtonMiddle || (button == kButtonLeft && spaceHeld)) {
         dragKind = kDragPan;
+        dragButton = button;
         pressPoint = {x, y};
         panAtPress = {panX, panY};
         UpdateHover(x, y);
@@ -617,40 +645,16 @@ void Editor::OnMouseUp(double x, double y, int32_t button, KeyModifiers mods)
     modifiers = mods;
     pointer = {x, y};
 
-    switch (dragKind) {
-    case kDragPin:
-        dragKind = kDragNone;
+    // Only the release of the button that began the drag ends it: a press
+    // of another button was ignored, and so is its release.
+    if (dragKind != kDragNone && button == dragButton) {
         // A click on a pin without a move: in Create Chain it finishes the
         // chain or joins another's tip. Edit Chain only selects the pin.
-        if (pressOnPin && button == kButtonLeft && !dragMoved && chainMode == kChainToolCreate)
-            JoinToTip(draggedPin.chain, draggedPin.pin);
-        pressOnPin = false;
-        break;
-    case kDragSlider:
-        DragSlider(draggedSlider, x, true);
-        dragKind = kDragNone;
-        Layout();
-        break;
-    case kDragOutlinePoint:
-        if (button == kButtonLeft) {
-            dragKind = kDragNone;
-            dragError.clear();
-            Layout();
-        }
-        break;
-    case kDragStroke:
-        if (button == strokeButton)
-            EndStroke(true);
-        break;
-    case kDragLayer:
-        if (button == kButtonLeft)
-            dragKind = kDragNone;  // the layer stays where it was dropped
-        break;
-    case kDragPan:
-        if (button == kButtonLeft || button == kButtonMiddle)
-            dragKind = kDragNone;
-        break;
-    default: break;
+        const bool click = dragKind == kDragPin && pressOnPin && !dragMoved && chainMode == kChainToolCreate;
+        const PinRef pin = draggedPin;
+        EndDrag();
+        if (click)
+            JoinToTip(pin.chain, pin.pin);
     }
 
     if (button == kButtonLeft) {
@@ -669,6 +673,31 @@ void Editor::OnMouseUp(double x, double y, int32_t button, KeyModifiers mods)
     }
     UpdateLive();
     UpdateHover(x, y);
+    redrawWanted = true;
+}
+
+void Editor::EndDrag()
+{
+    switch (dragKind) {
+    case kDragStroke: EndStroke(true); break;
+    case kDragSlider:
+        dragKind = kDragNone;
+        DragSlider(draggedSlider, pointer.x, true);
+        Layout();
+        break;
+    case kDragOutlinePoint:
+        dragKind = kDragNone;
+        dragError.clear();
+        Layout();
+        break;
+    case kDragPin:
+        dragKind = kDragNone;
+        pressOnPin = false;
+        break;
+    case kDragPan:
+    case kDragLayer: dragKind = kDragNone; break;  // the layer stays where it was dropped
+    default: return;
+    }
     redrawWanted = true;
 }
 

@@ -583,23 +583,175 @@ TEST(EditorPointer, IdlePressesWithThePreview)
     EXPECT_TRUE(e.easingBack);
 }
 
-// [Second buttons]
+// [Second buttons and lost releases]
 
-TEST(EditorPointer, ARightPressDuringAStrokeStartsANewStroke)
+// What OK hands back: the rig's bytes and the nine physics values.
+struct Outcome {
+    std::vector<uint8_t> rig;
+    std::vector<double> physics;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome OutcomeOf(const EditorDriver& d)
 {
-    EditorDriver d(Grid());
+    const Dynamics& v = d.editor.dynamics;
+    return {d.Bytes(),
+            {v.inertia, v.strength, v.damping, v.mass, v.stretch, v.tipFalloff, v.maxBend, v.gravityX, v.gravityY}};
+}
+
+// The drag's edit is kept as one undo step: Undo gives back `before`, Redo
+// the edit, and Cancel asks first.
+void ExpectOneRecordedEdit(EditorDriver& d, const Outcome& before, size_t steps)
+{
     Editor& e = d.editor;
-    e.SetPaintWeights(true);
-    const Vec2 a = d.Window({60, 60});
+    const Outcome after = OutcomeOf(d);
+    EXPECT_FALSE(after == before) << "the drag edited nothing";
+    EXPECT_EQ(e.undoStack.size(), steps + 1);
+    EXPECT_TRUE(e.HasUnsavedChanges());
+    d.Key(kKeyZ, kCtrl);
+    EXPECT_TRUE(OutcomeOf(d) == before) << "Undo gives back the rig before the drag";
+    d.Key(kKeyY, kCtrl);
+    EXPECT_TRUE(OutcomeOf(d) == after) << "Redo gives back the drag";
+    ASSERT_TRUE(d.ClickControl(kCmdCancel));
+    EXPECT_TRUE(e.discardOpen) << "Cancel asks first";
+    EXPECT_EQ(e.closeResult, kStillOpen);
+}
+
+EditorInput OneChain() { return GridInput(8, {{{50, 50}, {50, 150}}}); }
+
+EditorInput DrawnSquare()
+{
+    RigRecipe recipe;
+    recipe.rings = {RectRing(0, 0, 200, 200)};
+    return MakeInput(TestImage{}, MakeRig(recipe));
+}
+
+// A drag that edits, begun with `first` at `from` and moved to `via`.
+struct EditDrag {
+    const char* name;
+    EditorInput input;
+    std::function<void(EditorDriver&)> setup;
+    std::function<Vec2(EditorDriver&)> from;
+    std::function<Vec2(EditorDriver&)> via;
+    int32_t first = kButtonLeft;
+};
+
+std::vector<EditDrag> EditDrags()
+{
+    auto layer = [](Vec2 p) { return [p](EditorDriver& d) { return d.Window(p); }; };
+    auto paintWeights = [](EditorDriver& d) { d.Key(kKeyW); };
+    auto physicsRow = [](EditorDriver& d) {
+        const UiRect r = d.editor.physicsRowRects[0];
+        return Vec2{r.x + 0.3 * r.width, r.y + 25};
+    };
+    return {
+        {"stroke", Grid(), paintWeights, layer({40, 100}), layer({100, 100})},
+        {"restoring_stroke", Grid(),
+         [](EditorDriver& d) {
+             d.Key(kKeyW);
+             d.DragLayer({20, 100}, {180, 100});
+         },
+         layer({40, 100}), layer({100, 100}), kButtonRight},
+        {"pin", OneChain(),
+         [](EditorDriver& d) {
+             d.Do([](Editor& e) {
+                 e.SelectChain(0);
+                 e.BeginEditChain();
+             });
+         },
+         layer({50, 150}), layer({90, 150})},
+        {"outline_point", DrawnSquare(), [](EditorDriver& d) { d.Do([](Editor& e) { e.SetEditMesh(true); }); },
+         layer({200, 0}), layer({215, 20})},
+        // Into the view, where a right press would paint and a middle one pan.
+        {"slider", Grid(), paintWeights, physicsRow, layer({100, 100})},
+    };
+}
+
+// A second button pressed during a drag is ignored, and so is its release:
+// the drag goes on to its own release, and its edit is one step that
+// Cancel asks about and Undo and Redo take back and forth.
+TEST(EditorPointer, ASecondButtonNeverSplitsADrag)
+{
+    for (const EditDrag& c : EditDrags())
+        for (int32_t second : {kButtonLeft, kButtonRight, kButtonMiddle}) {
+            if (second == c.first)
+                continue;
+            SCOPED_TRACE(::testing::Message() << c.name << ", then button " << second);
+            EditorDriver d(c.input);
+            Editor& e = d.editor;
+            c.setup(d);
+            const Outcome before = OutcomeOf(d);
+            const size_t steps = e.undoStack.size();
+            const Vec2 pan{e.panX, e.panY};
+            const Vec2 via = c.via(d);
+            const Vec2 to = via + Vec2{15, 15};
+            d.Move(c.from(d));
+            d.Press(c.from(d), c.first);
+            d.Move(via);
+            const int32_t kind = e.dragKind;
+            ASSERT_NE(kind, kDragNone);
+            d.Press(via, second);
+            EXPECT_EQ(e.dragKind, kind);
+            d.Move(to);
+            d.Release(to, second);
+            EXPECT_EQ(e.dragKind, kind);
+            d.Release(to, c.first);
+            EXPECT_EQ(e.dragKind, kDragNone);
+            EXPECT_EQ((Vec2{e.panX, e.panY}), pan) << "no pan began";
+            ExpectOneRecordedEdit(d, before, steps);
+        }
+}
+
+// A pan takes no second button, in any tool; the preview's layer drag,
+// which edits nothing, gives way: the right button puts the layer back,
+// the middle one pans.
+TEST(EditorPointer, PanAndLayerDragWithASecondButton)
+{
+    {
+        EditorDriver d(Grid());
+        Editor& e = d.editor;
+        d.Key(kKeyW);
+        const std::vector<uint8_t> bytes = d.Bytes();
+        const double panX = e.panX;
+        const Vec2 a = d.Window({100, 100});
+        d.Press(a, kButtonMiddle);
+        d.Move(a + Vec2{10, 0});
+        d.Press(a + Vec2{10, 0});
+        d.Move(a + Vec2{20, 0});
+        d.Release(a + Vec2{20, 0});
+        d.Move(a + Vec2{30, 0});
+        EXPECT_EQ(e.dragKind, kDragPan);
+        EXPECT_EQ(e.panX, panX + 30);
+        d.Release(a + Vec2{30, 0}, kButtonMiddle);
+        EXPECT_EQ(e.dragKind, kDragNone);
+        EXPECT_EQ(d.Bytes(), bytes);
+        EXPECT_TRUE(e.undoStack.empty());
+    }
+    EditorDriver d(GridInput(8, {{{50, 40}, {50, 160}}}));
+    Editor& e = d.editor;
+    ASSERT_TRUE(e.live);
+    const Vec2 a = d.Window({100, 100});
     d.Press(a);
-    d.Move({a.x + 30, a.y});
-    ASSERT_EQ(e.dragKind, kDragStroke);
-    d.Press({a.x + 30, a.y}, kButtonRight);
-    EXPECT_EQ(e.brushKind, kBrushRestore);
-    EXPECT_EQ(e.strokeButton, kButtonRight);
-    d.Release({a.x + 30, a.y}, kButtonLeft);
-    EXPECT_EQ(e.dragKind, kDragStroke) << "the left release does not end the right stroke";
-    d.Release({a.x + 30, a.y}, kButtonRight);
+    d.Move(a + Vec2{30, 0});
+    ASSERT_EQ(e.dragKind, kDragLayer);
+    d.Press(a + Vec2{30, 0}, kButtonRight);
+    EXPECT_EQ(e.dragKind, kDragNone);
+    EXPECT_TRUE(e.easingBack) << "put back";
+    d.Release(a + Vec2{30, 0}, kButtonRight);
+    d.Release(a + Vec2{30, 0});
+
+    d.Press(a);
+    d.Move(a + Vec2{30, 0});
+    ASSERT_EQ(e.dragKind, kDragLayer);
+    const LayerPlace dropped = e.layerDrag;
+    const double panX = e.panX;
+    d.Press(a + Vec2{30, 0}, kButtonMiddle);
+    d.Move(a + Vec2{50, 0});
+    EXPECT_EQ(e.dragKind, kDragPan);
+    EXPECT_EQ(e.panX, panX + 20);
+    EXPECT_EQ(e.layerDrag, dropped) << "the layer stays where it was dropped";
+    d.Release(a + Vec2{50, 0}, kButtonMiddle);
     EXPECT_EQ(e.dragKind, kDragNone);
 }
 

@@ -89,6 +89,7 @@ void Editor::BeginStroke(double x, double y, int32_t kind, int32_t button)
     strokeMask = VisibleMeshMask();
     lastDab = {x, y};
     dragKind = kDragStroke;
+    dragButton = button;
     BrushDab(x, y);
 }
 
