@@ -878,7 +878,12 @@ public:
     void OnMouseDown(double x, double y, int32_t button, KeyModifiers mods, int32_t clicks);
     void OnMouseMove(double x, double y, KeyModifiers mods);
     void OnMouseUp(double x, double y, int32_t button, KeyModifiers mods);
+    // The pointer left the window: a running drag ends as its release
+    // would, since that release may never reach the window.
     void OnMouseLeave();
+    // The window lost the mouse capture: as leaving, and a pending click on
+    // a control is forgotten.
+    void OnCaptureLost();
     // notches: signed wheel delta / 120.
     void OnWheel(double x, double y, double notches, KeyModifiers mods);
 

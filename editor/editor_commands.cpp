@@ -271,6 +271,7 @@ void GeneralKey(Editor& e, int32_t code)
 
 void Editor::RunCommand(int32_t id)
 {
+    EndDrag();  // Enter or M may come in the middle of a drag
     const CommandRef command = DecodeCommand(id);
     const int32_t i = command.index;
     const bool chainIndex = i >= 0 && i < int32_t(chains.size());
@@ -399,6 +400,7 @@ void Editor::RunCommand(int32_t id)
 
 void Editor::RequestClose()
 {
+    EndDrag();  // what the drag did is asked about too
     if (!HasUnsavedChanges()) {
         closeResult = kClosedCancel;
         return;
@@ -438,11 +440,9 @@ void Editor::FinishTool()
 
 void Editor::LeaveMode()
 {
-    SetEditMesh(false);  // drops a placement and an outline-point drag
-    if (paintWeights) {
-        EndStroke(true);  // a stroke under way is kept
-        paintWeights = false;
-    }
+    EndDrag();  // as its release: a stroke under way is kept
+    SetEditMesh(false);  // drops a placement
+    paintWeights = false;
     if (chainMode != kChainToolNone) {
         const int32_t a = activeChain;
         const int32_t n = int32_t(chains.size());
@@ -450,8 +450,6 @@ void Editor::LeaveMode()
         activeChain = -1;
         draggedPin = {};
         hoveredPin = {};
-        if (dragKind == kDragPin)
-            dragKind = kDragNone;
         if (a >= 0 && a < n)
             selectedChain = a;
         else if (selectedChain >= n)
@@ -491,6 +489,10 @@ void Editor::OnKey(int32_t code, KeyModifiers mods, bool down)
             closeResult = kClosedCancel;  // discard the changes and close
         else if (code == kKeyEsc)
             discardOpen = false;
+    } else if (code == kKeyEsc && (dragKind == kDragPan || dragKind == kDragSlider || dragKind == kDragLayer)) {
+        // A drag with nothing to put back ends as its release would, and
+        // Esc does no more (it would close an idle editor).
+        EndDrag();
     } else if (editMesh && EditMeshKey(*this, code)) {
     } else if (paintWeights && PaintWeightsKey(*this, code)) {
         paintKey = true;

@@ -40,7 +40,7 @@ void Editor::SetEditMesh(bool on)
             LeaveMode();
         if (live)
             SetLive(false, -1);
-        dragKind = kDragNone;
+        EndDrag();
         editMesh = true;
         draggedPin = {};
         selectedChain = -1;

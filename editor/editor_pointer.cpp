@@ -703,9 +703,30 @@ void Editor::EndDrag()
 
 void Editor::OnMouseLeave()
 {
+    // Without the pointer no release comes: the drag and a pending press in
+    // the view end here.
+    const bool pressed = dragKind != kDragNone || viewPressPending;
+    EndDrag();
+    viewPressPending = false;
     pointerInside = false;
     hoveredPin = {};
     hoveredControl = 0;
+    if (pressed) {
+        UpdateLive();
+        UpdateHover(pointer.x, pointer.y);
+    }
+    redrawWanted = true;
+}
+
+void Editor::OnCaptureLost()
+{
+    if (dragKind == kDragNone && !viewPressPending && pressedControl == 0)
+        return;
+    EndDrag();
+    viewPressPending = false;
+    pressedControl = 0;
+    UpdateLive();
+    UpdateHover(pointer.x, pointer.y);
     redrawWanted = true;
 }
 

@@ -703,6 +703,125 @@ TEST(EditorPointer, ASecondButtonNeverSplitsADrag)
         }
 }
 
+// Leaving the window, losing the capture, a mode key and the close box end
+// a stroke as its release would; so does a press of its own button whose
+// release never came, which begins a new stroke (here off the mesh).
+TEST(EditorPointer, WhatTakesThePointerAwayCommitsTheStroke)
+{
+    const std::pair<const char*, std::function<void(EditorDriver&)>> cases[] = {
+        {"leaving", [](EditorDriver& d) { d.Leave(); }},
+        {"capture_lost", [](EditorDriver& d) { d.LoseCapture(); }},
+        {"mode_key", [](EditorDriver& d) { d.Key(kKeyN); }},
+        {"close_box",
+         [](EditorDriver& d) {
+             d.Do([](Editor& e) { e.RequestClose(); });
+             EXPECT_TRUE(d.editor.discardOpen);
+             d.Key(kKeyEsc);
+         }},
+        {"lost_release", [](EditorDriver& d) { d.Press(d.Window({-20, 100})); }},
+    };
+    for (const auto& [name, interrupt] : cases) {
+        SCOPED_TRACE(name);
+        EditorDriver d(Grid());
+        Editor& e = d.editor;
+        d.Key(kKeyW);
+        const Outcome before = OutcomeOf(d);
+        d.Press(d.Window({40, 100}));
+        d.Move(d.Window({160, 100}));
+        EXPECT_TRUE(e.HasUnsavedChanges()) << "a stroke under way is a change already";
+        interrupt(d);
+        ASSERT_NE(e.weightSrc, nullptr) << "committed";
+        const Outcome interrupted = OutcomeOf(d);
+        // Back across the mesh to a place off it: the stroke does not go on.
+        d.Move(d.Window({-20, 130}));
+        EXPECT_TRUE(OutcomeOf(d) == interrupted);
+        d.Release(d.Window({-20, 130}));
+        EXPECT_EQ(e.dragKind, kDragNone);
+        ExpectOneRecordedEdit(d, before, 0);
+    }
+}
+
+// The other drags end the same way: Esc ends a slider drag as its release
+// and closes nothing; a leave applies a Triangles drag's new count.
+TEST(EditorPointer, WhatTakesThePointerAwayEndsOtherDrags)
+{
+    auto physicsRow = [](EditorDriver& d, double at) {
+        const UiRect r = d.editor.physicsRowRects[0];
+        return Vec2{r.x + at * r.width, r.y + 25};
+    };
+    auto triangles = [](EditorDriver& d, double at) {
+        const UiRect r = d.editor.toolSliderRects[0];
+        return Vec2{r.x + at * r.width, r.y + 0.5 * r.height};
+    };
+    auto noSetup = [](EditorDriver&) {};
+    struct Case {
+        const char* name;
+        EditorInput input;
+        std::function<void(EditorDriver&)> setup;
+        std::function<Vec2(EditorDriver&)> from;
+        std::function<Vec2(EditorDriver&)> via;
+        std::function<void(EditorDriver&)> interrupt;
+    };
+    const Case cases[] = {
+        {"slider_esc", Grid(), noSetup, [&](EditorDriver& d) { return physicsRow(d, 0.3); },
+         [&](EditorDriver& d) { return physicsRow(d, 0.1); }, [](EditorDriver& d) { d.Key(kKeyEsc); }},
+        {"triangles_leaving", MakeInput(DiscImage()), noSetup, [&](EditorDriver& d) { return triangles(d, 0.2); },
+         [&](EditorDriver& d) { return triangles(d, 0.6); }, [](EditorDriver& d) { d.Leave(); }},
+        {"pin_capture_lost", OneChain(),
+         [](EditorDriver& d) {
+             d.Do([](Editor& e) {
+                 e.SelectChain(0);
+                 e.BeginEditChain();
+             });
+         },
+         [](EditorDriver& d) { return d.Window({50, 150}); }, [](EditorDriver& d) { return d.Window({90, 150}); },
+         [](EditorDriver& d) { d.LoseCapture(); }},
+        {"outline_point_mode_key", DrawnSquare(), [](EditorDriver& d) { d.Do([](Editor& e) { e.SetEditMesh(true); }); },
+         [](EditorDriver& d) { return d.Window({200, 0}); }, [](EditorDriver& d) { return d.Window({215, 20}); },
+         [](EditorDriver& d) { d.Key(kKeyE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorDriver d(c.input);
+        Editor& e = d.editor;
+        c.setup(d);
+        const Outcome before = OutcomeOf(d);
+        const size_t steps = e.undoStack.size();
+        d.Move(c.from(d));
+        d.Press(c.from(d));
+        d.Move(c.via(d));
+        ASSERT_NE(e.dragKind, kDragNone);
+        c.interrupt(d);
+        EXPECT_EQ(e.dragKind, kDragNone);
+        EXPECT_FALSE(e.discardOpen);
+        EXPECT_EQ(e.closeResult, kStillOpen);
+        const Outcome interrupted = OutcomeOf(d);
+        const Vec2 on = c.via(d) + Vec2{25, 20};
+        d.Move(on);
+        EXPECT_TRUE(OutcomeOf(d) == interrupted) << "the drag does not go on";
+        d.Release(on);
+        ExpectOneRecordedEdit(d, before, steps);
+    }
+
+    // Ctrl+Z in a slider drag ends it and undoes it: moving on changes
+    // nothing, and Redo brings the value back.
+    EditorDriver d(Grid());
+    Editor& e = d.editor;
+    const double inertia = e.dynamics.inertia;
+    d.Press(physicsRow(d, 0.3));
+    d.Move(physicsRow(d, 0.1));
+    const double dragged = e.dynamics.inertia;
+    ASSERT_NE(dragged, inertia);
+    d.Key(kKeyZ, kCtrl);
+    EXPECT_EQ(e.dragKind, kDragNone);
+    EXPECT_EQ(e.dynamics.inertia, inertia);
+    d.Move(physicsRow(d, 0.9));
+    d.Release(physicsRow(d, 0.9));
+    EXPECT_EQ(e.dynamics.inertia, inertia);
+    d.Key(kKeyY, kCtrl);
+    EXPECT_EQ(e.dynamics.inertia, dragged);
+}
+
 // A pan takes no second button, in any tool; the preview's layer drag,
 // which edits nothing, gives way: the right button puts the layer back,
 // the middle one pans.

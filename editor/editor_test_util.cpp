@@ -220,6 +220,12 @@ void EditorDriver::Leave()
     Refresh();
 }
 
+void EditorDriver::LoseCapture()
+{
+    editor.OnCaptureLost();
+    Refresh();
+}
+
 Vec2 EditorDriver::Window(Vec2 layer) const
 {
     return {layer.x * editor.zoom + editor.panX, layer.y * editor.zoom + editor.panY};

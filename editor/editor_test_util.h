@@ -130,6 +130,9 @@ public:
     void Drag(Vec2 from, Vec2 to, int32_t steps = 8, int32_t button = kButtonLeft, KeyModifiers mods = {});
     void Wheel(Vec2 at, double notches, KeyModifiers mods = {});
     void Leave();
+    // The window lost the mouse capture (another window took it, or the
+    // system cancelled the mode): the releases of buttons held may not come.
+    void LoseCapture();
 
     // The same in layer pixels, mapped with the editor's current view.
     Vec2 Window(Vec2 layer) const;

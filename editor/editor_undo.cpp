@@ -103,13 +103,16 @@ void MoveStep(Editor& e, std::deque<EditorSnapshot>& from, std::deque<EditorSnap
 
 } // namespace
 
+// A running drag ends first, so that its step is whole before it moves.
 void Editor::Undo()
 {
+    EndDrag();
     MoveStep(*this, undoStack, redoStack, "Nothing to undo.");
 }
 
 void Editor::Redo()
 {
+    EndDrag();
     MoveStep(*this, redoStack, undoStack, "Nothing to redo.");
 }
 
@@ -195,6 +198,9 @@ bool Editor::DynamicsEqual(const Dynamics& a, const Dynamics& b)
 
 bool Editor::HasUnsavedChanges() const
 {
+    // A stroke under way is in the weights and not yet in weightSrc.
+    if (dragKind == kDragStroke && strokeChanged)
+        return true;
     const EditorSnapshot& o = openingState;
     if (presetIndex != o.presetIndex || !DynamicsEqual(dynamics, o.dynamics))
         return true;
