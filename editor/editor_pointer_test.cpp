@@ -1087,6 +1087,11 @@ TEST(EditorPointer, RandomSessions)
                                                   << ": " << event.what << " after " << last;
             }
             EXPECT_TRUE(JoinsHold(e)) << event.what;
+            // Every edit of the rig is recorded: no change reported means the opening rig.
+            if (!e.HasUnsavedChanges()) {
+                EXPECT_EQ(d.Bytes(), opening) << "unrecorded edit at event " << event.index << ": " << event.what
+                                              << " after " << last;
+            }
             capped |= e.undoStack.size() >= kMaxUndoSteps;
             off = nowOff;
             points = e.points;

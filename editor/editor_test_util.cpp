@@ -625,8 +625,25 @@ int32_t RandomSession(EditorDriver& d, uint32_t seed, int32_t events,
             const Vec2 to{from.x + r.Between(-reach, reach), from.y + r.Between(-reach, reach)};
             const int32_t button = SessionButton(r);
             const KeyModifiers mods = SessionModifiers(r);
-            d.Drag(from, to, 1 + r.Below(8), button, mods);
+            const int32_t steps = 1 + r.Below(8);
             what = Describe("drag", from, button, mods) + " to " + Describe("", to);
+            if (r.Chance(0.85)) {
+                d.Drag(from, to, steps, button, mods);
+            } else {
+                // Another button pressed midway, released before or after the first.
+                const int32_t other = (button + 1 + r.Below(2)) % 3;
+                const Vec2 mid = from + (to - from) * 0.5;
+                const bool otherFirst = r.Chance(0.5);
+                d.Move(from, mods);
+                d.Press(from, button, mods);
+                d.Move(mid, mods);
+                d.Press(mid, other, mods);
+                d.Move(to, mods);
+                d.Release(to, otherFirst ? other : button, mods);
+                d.Move(mid, mods);
+                d.Release(mid, otherFirst ? button : other, mods);
+                what += " with button " + std::to_string(other) + " midway";
+            }
         } else if (u < 0.40) {
             const Vec2 at = SessionPoint(e, r);
             if (held.empty() || r.Chance(0.3)) {
@@ -715,9 +732,12 @@ int32_t RandomSession(EditorDriver& d, uint32_t seed, int32_t events,
             const double seconds = r.Between(0.05, 0.6);
             d.Advance(seconds);
             what = "advance " + std::to_string(seconds);
-        } else {
+        } else if (u < 0.985) {
             d.Leave();
             what = "leave";
+        } else {
+            d.LoseCapture();
+            what = "capture lost";
         }
         if (afterEach)
             afterEach({index, what});

@@ -256,9 +256,11 @@ struct SessionEvent {
 };
 
 // A seeded random session through the pointer and key doors only: presses,
-// moves, drags and releases in the view (often near pins and outline
-// points) and on the laid-out controls and value rows, wheel turns, keys
-// (Esc, Enter, Ctrl+Z and Ctrl+Y among them), typed numbers and timer ticks.
+// moves, drags (some with a second button pressed midway) and releases in
+// the view (often near pins and outline points) and on the laid-out
+// controls and value rows, wheel turns, keys
+// (Esc, Enter, Ctrl+Z and Ctrl+Y among them), typed numbers, timer ticks,
+// the pointer leaving and the window losing the capture.
 // About `events` of them, fewer when the editor closes; buttons still held
 // at the end are released. The same seed on the same editor gives the same
 // session. `afterEach` runs after every event. Returns the events run.
