@@ -417,7 +417,8 @@ LRESULT HandleMessage(EditorWindow& w, HWND hwnd, UINT message, WPARAM wParam, L
         w.Refresh();
         return 0;
     case WM_MOUSEMOVE: {
-        if (!w.leaveTracking) {
+        // While the capture holds, the pointer outside is no leave (below).
+        if (!w.leaveTracking && GetCapture() != hwnd) {
             TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
             if (TrackMouseEvent(&track))
                 w.leaveTracking = true;
@@ -451,8 +452,14 @@ LRESULT HandleMessage(EditorWindow& w, HWND hwnd, UINT message, WPARAM wParam, L
                                                          : kButtonLeft;
         const Vec2 p = MessagePoint(int64_t(lParam));
         e.OnMouseUp(p.x, p.y, button, PointerModifiers(wParam));
-        if (ReleaseCaptureAfterButtonUp(uint64_t(wParam)))
+        if (ReleaseCaptureAfterButtonUp(uint64_t(wParam))) {
             ReleaseCapture();
+            // Released outside: the leave the capture held back.
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            if (!PtInRect(&client, POINT{LONG(p.x), LONG(p.y)}))
+                e.OnMouseLeave();
+        }
         w.ApplyCursor();
         w.Refresh();
         return 0;
@@ -467,11 +474,22 @@ LRESULT HandleMessage(EditorWindow& w, HWND hwnd, UINT message, WPARAM wParam, L
         return 0;
     }
     case WM_CAPTURECHANGED:
+        // Another window (or none) has the pointer: the releases of the
+        // buttons still down may never come here.
+        if (reinterpret_cast<HWND>(lParam) != hwnd)
+            e.OnCaptureLost();
         w.Refresh();
         return 0;
+    case WM_CANCELMODE:
+        e.OnCaptureLost();
+        w.Refresh();
+        return DefWindowProcW(hwnd, message, wParam, lParam);  // gives the capture back
     case WM_MOUSELEAVE:
         w.leaveTracking = false;
-        e.OnMouseLeave();
+        // A drag under the capture still gets its moves and its release
+        // outside the window; only a leave without it ends the drag.
+        if (GetCapture() != hwnd)
+            e.OnMouseLeave();
         w.Refresh();
         return 0;
     case WM_ENTERSIZEMOVE:

@@ -216,6 +216,52 @@ TEST(EditorWindowWine, CloseWithChangesAsksThenDiscards)
     s.ExpectClosed();
 }
 
+// A stroke cut short by the system (the mode cancelled, or the capture
+// taken by another window) is committed: Esc then only leaves Paint
+// Weights, and the close box asks. Left running, the stroke would be taken
+// back by Esc and the close box would close at once.
+TEST(EditorWindowWine, AStrokeCutShortByTheSystemIsKept)
+{
+    struct Case {
+        const char* name;
+        UINT message;  // 0: none
+        bool asks;
+    };
+    const Case cases[] = {
+        {"running", 0, false},
+        {"cancel_mode", WM_CANCELMODE, true},
+        {"capture_taken", WM_CAPTURECHANGED, true},
+    };
+    const EditorInput input = DiscOnGrid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        bool openAfterClose = false;
+        s.Run(input, [&](HWND h) {
+            const ClientOnScreen client = ClientArea(h);
+            Editor ref(input);
+            ref.SetViewSize(client.width, client.height, ScreenScale());
+            const Vec2 at = ref.LayerToScreen({200, 150});
+            PostKey(h, 'W');
+            PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(int(at.x), int(at.y)));
+            if (c.message == WM_CAPTURECHANGED)
+                PostMessageW(h, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(s.second));
+            else if (c.message != 0)
+                PostMessageW(h, c.message, 0, 0);
+            PostKey(h, VK_ESCAPE);
+            PostMessageW(h, WM_CLOSE, 0, 0);
+            Settle(h);
+            Sleep(100);
+            openAfterClose = IsWindow(h) && IsWindowVisible(h);
+            PostKey(h, VK_RETURN);  // Discard
+        });
+        EXPECT_EQ(openAfterClose, c.asks);
+        EXPECT_FALSE(s.result);
+        EXPECT_TRUE(s.out.Untouched());
+        s.ExpectClosed();
+    }
+}
+
 TEST(EditorWindowWine, QuitClosesAsCancelledAndIsPostedAgain)
 {
     Session s;
