@@ -83,6 +83,16 @@ const ForcesPreset kForcesPresets[kForcesPresetCount] = {
     {"Chain", "A hanging chain swinging from its root, like a pendulum", 0, 0, 0, 18, 0.5, 0.06, -70, 20},
 };
 
+std::array<double, 9> PresetValues(const DynamicsPreset& p)
+{
+    return {p.inertia, p.strength, p.damping, p.mass, p.stretch, p.tipFalloff, p.maxBend, p.gravityX, p.gravityY};
+}
+
+std::array<double, 8> PresetValues(const ForcesPreset& p)
+{
+    return {p.windX, p.windY, p.turbulence, p.waveAmplitude, p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
+}
+
 int FindPhysicsPreset(const Dynamics& d)
 {
     if (!Near(d.gravityX, 0.0))

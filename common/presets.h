@@ -16,6 +16,7 @@
 
 #include "sim/types.h"
 
+#include <array>
 #include <cstdint>
 
 namespace zub {
@@ -76,6 +77,11 @@ inline constexpr int kForcesPresetCount = 5;
 
 extern const DynamicsPreset kDynamicsPresets[kDynamicsPresetCount];
 extern const ForcesPreset kForcesPresets[kForcesPresetCount];
+
+// A row's values in the order of its fields, for writing them into the
+// sliders they belong to.
+std::array<double, 9> PresetValues(const DynamicsPreset& row);
+std::array<double, 8> PresetValues(const ForcesPreset& row);
 
 // Settings match a row when every compared value lies within this of it.
 inline constexpr double kPresetTolerance = 1e-6;

@@ -5,6 +5,7 @@
 #include "common/global_link.h"
 #include "common/log.h"
 #include "common/param_array.h"
+#include "common/param_toolkit.h"
 #include "common/presets.h"
 #include "common/suites.h"
 #include "common/user_message.h"
@@ -40,41 +41,16 @@ bool IsMember(const int (&members)[N], int index)
 // Preset popup value v (2 and up) shows preset row v - 1.
 void ApplyPhysicsPreset(PF_ParamDef* params[], A_long value)
 {
-    if (value < 2 || value > kDynamicsPresetCount)
-        return;
-    const DynamicsPreset& p = kDynamicsPresets[value - 1];
-    const double values[9] = {p.inertia,    p.strength, p.damping,  p.mass,    p.stretch,
-                              p.tipFalloff, p.maxBend,  p.gravityX, p.gravityY};
-    for (int k = 0; k < 9; ++k)
-        WriteSlider(params, kGlobalPhysicsMembers[k], values[k]);
+    if (value >= 2 && value <= kDynamicsPresetCount)
+        ApplyPreset(params, kGlobalPhysicsMembers, PresetValues(kDynamicsPresets[value - 1]), kGlobalParamPreset,
+                    value - 1);
 }
 
 void ApplyForcesPreset(PF_ParamDef* params[], A_long value)
 {
-    if (value < 2 || value > kForcesPresetCount)
-        return;
-    const ForcesPreset& p = kForcesPresets[value - 1];
-    const double values[8] = {p.windX,         p.windY,     p.turbulence,  p.waveAmplitude,
-                              p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
-    for (int k = 0; k < 8; ++k)
-        WriteSlider(params, kGlobalForcesMembers[k], values[k]);
-}
-
-// A popup showing preset v (2 and up) whose sliders match another row, or
-// none, goes back to Custom.
-void FollowSliders(PF_ParamDef* params[], int popup, int rowCount, int (*find)(const Dynamics&))
-{
-    const A_long shown = PopupAt(params, popup, 1);
-    if (shown < 2 || shown > rowCount)
-        return;
-    if (find(GlobalDynamicsFromParams(params)) != shown - 1)
-        WritePopup(params, popup, 1);
-}
-
-void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value)
-{
-    if (ParamAt(params, index) && PopupAt(params, index, value) != value)
-        WritePopup(params, index, value);
+    if (value >= 2 && value <= kForcesPresetCount)
+        ApplyPreset(params, kGlobalForcesMembers, PresetValues(kForcesPresets[value - 1]), kGlobalParamForcesPreset,
+                    value - 1);
 }
 
 // Mode became Adjust: every undriven slider that would change a follower's
@@ -250,14 +226,8 @@ PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_Param
 
     switch (index) {
     case kGlobalParamLayers:
-        // The checkbox standing in for a refused button acts as one: a tick
-        // unticks it and links.
-        if (changed->param_type == PF_Param_CHECKBOX) {
-            if (changed->u.bd.value == 0)
-                break;
-            WriteCheckbox(params, index, 0);
-        }
-        GlobalLinkLayers(in_data, out_data, false, pluginId);
+        if (ButtonClicked(params, index))
+            GlobalLinkLayers(in_data, out_data, false, pluginId);
         break;
     case kGlobalParamMode:
         if (changed->u.pd.value == 2)
@@ -277,9 +247,11 @@ PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_Param
         break;
     default:
         if (IsMember(kGlobalPhysicsMembers, index))
-            FollowSliders(params, kGlobalParamPreset, kDynamicsPresetCount, FindPhysicsPreset);
+            FollowPresetSliders(params, kGlobalParamPreset, kDynamicsPresetCount,
+                                FindPhysicsPreset(GlobalDynamicsFromParams(params)));
         else if (IsMember(kGlobalForcesMembers, index))
-            FollowSliders(params, kGlobalParamForcesPreset, kForcesPresetCount, FindForcesPreset);
+            FollowPresetSliders(params, kGlobalParamForcesPreset, kForcesPresetCount,
+                                FindForcesPreset(GlobalDynamicsFromParams(params)));
         break;
     }
     return PF_Err_NONE;

@@ -2,15 +2,13 @@
 
 #include "common/header_drawing.h"
 #include "common/log.h"
+#include "common/param_toolkit.h"
 #include "common/presets.h"
 #include "common/suites.h"
 
 #include "hostapi/pf_suites.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace zub {
 
@@ -21,59 +19,14 @@ constexpr const char* kModeItems = "Replace|Adjust";
 constexpr const char* kOffsetModeItems = "Layer Order|Random";
 constexpr const char* kLoopLabel = "Seamless loop";
 
-// "Custom" and the names of rows 1 on of a preset table.
-template <class Preset, size_t N>
-std::string PresetItems(const Preset (&rows)[N])
+// This plug-in's own refusal line: all its lines begin with "global: ".
+void LogRefusal(const PF_ParamDef& def, PF_Err err)
 {
-    std::string items = "Custom";
-    for (size_t row = 1; row < N; ++row)
-        items = items + "|" + rows[row].name;
-    return items;
+    Log("global: add_param \"%s\" (type %d, id %d) failed: %d", def.name, static_cast<int>(def.param_type),
+        static_cast<int>(def.uu.id), static_cast<int>(err));
 }
 
-PF_ParamDef Definition(PF_ParamType type, const char* name, A_long id, PF_ParamFlags flags,
-                       PF_ParamUIFlags uiFlags = 0)
-{
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof def);
-    def.param_type = type;
-    std::snprintf(def.name, sizeof def.name, "%s", name);
-    def.uu.id = id;
-    def.flags = flags;
-    def.ui_flags = uiFlags;
-    return def;
-}
-
-PF_Err AddParam(PF_InData* in_data, PF_ParamDef def)
-{
-    PF_Err err = PF_Err_INVALID_CALLBACK;
-    if (in_data->inter.add_param)
-        err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
-    if (err != PF_Err_NONE)
-        Log("global: add_param \"%s\" (type %d, id %d) failed: %d", def.name, static_cast<int>(def.param_type),
-            static_cast<int>(def.uu.id), static_cast<int>(err));
-    return err;
-}
-
-PF_ParamDef Checkbox(const char* name, const char* label, bool on, A_long id, PF_ParamFlags flags,
-                     PF_ParamUIFlags uiFlags = 0)
-{
-    PF_ParamDef def = Definition(PF_Param_CHECKBOX, name, id, flags, uiFlags);
-    def.u.bd.value = on ? 1 : 0;
-    def.u.bd.dephault = on ? 1 : 0;
-    def.u.bd.nameptr = label;
-    return def;
-}
-
-PF_ParamDef Popup(const char* name, const char* items, int choices, int dflt, A_long id, PF_ParamFlags flags)
-{
-    PF_ParamDef def = Definition(PF_Param_POPUP, name, id, flags);
-    def.u.pd.value = dflt;
-    def.u.pd.num_choices = A_short(choices);
-    def.u.pd.dephault = A_short(dflt);
-    def.u.pd.namesptr = items;
-    return def;
-}
+PF_Err Add(PF_InData* in_data, PF_ParamDef def) { return AddParam(in_data, def, &LogRefusal); }
 
 bool IsPresetMember(int index)
 {
@@ -105,21 +58,14 @@ PF_ParamDef RowDefinition(int row, int index)
     const PF_ParamFlags flags = RowFlags(index);
     switch (r.kind) {
     case kRowPopup:
-        return Popup(r.name, row == kRowMode ? kModeItems : kOffsetModeItems, 2, int(r.defaultValue), id, flags);
+        return PopupDefinition(r.name, row == kRowMode ? kModeItems : kOffsetModeItems, 2, int(r.defaultValue), id,
+                               flags);
     case kRowCheckbox:
-        return Checkbox(r.name, kLoopLabel, int(r.defaultValue) != 0, id, flags);
-    default: {
-        PF_ParamDef def = Definition(PF_Param_FLOAT_SLIDER, r.name, id, flags);
-        def.u.fs_d.value = r.defaultValue;
-        def.u.fs_d.valid_min = PF_FpShort(r.validMin);
-        def.u.fs_d.valid_max = PF_FpShort(r.validMax);
-        def.u.fs_d.slider_min = PF_FpShort(r.sliderMin);
-        def.u.fs_d.slider_max = PF_FpShort(r.sliderMax);
-        def.u.fs_d.dephault = PF_FpShort(r.defaultValue);
-        def.u.fs_d.precision = A_short(r.precision);
-        def.u.fs_d.display_flags = A_short(r.displayFlags);
-        return def;
-    }
+        return CheckboxDefinition(r.name, kLoopLabel, int(r.defaultValue) != 0, id, flags);
+    default:
+        return SliderDefinition(
+            r.name, {r.validMin, r.validMax, r.sliderMin, r.sliderMax, r.defaultValue, r.precision, r.displayFlags}, id,
+            flags);
     }
 }
 
@@ -129,15 +75,16 @@ PF_ParamDef OtherDefinition(int index)
     const A_long id = GlobalParamId(index);
     switch (index) {
     case kGlobalParamPreset:
-        return Popup("Preset", GlobalPhysicsPresetItems(), kDynamicsPresetCount, 1, id, PF_ParamFlag_SUPERVISE);
+        return PopupDefinition("Preset", PhysicsPresetItems(), kDynamicsPresetCount, 1, id, PF_ParamFlag_SUPERVISE);
     case kGlobalParamDynamicsGroup:
-        return Definition(PF_Param_GROUP_START, "Dynamics", id, 0);
+        return GroupStartDefinition("Dynamics", id, false);
     case kGlobalParamForcesGroup:
-        return Definition(PF_Param_GROUP_START, "Forces", id, PF_ParamFlag_START_COLLAPSED);
+        return GroupStartDefinition("Forces", id, true);
     case kGlobalParamForcesPreset:
-        return Popup("Forces Preset", GlobalForcesPresetItems(), kForcesPresetCount, 1, id, PF_ParamFlag_SUPERVISE);
+        return PopupDefinition("Forces Preset", ForcesPresetItems(), kForcesPresetCount, 1, id,
+                               PF_ParamFlag_SUPERVISE);
     default:  // the two group ends
-        return Definition(PF_Param_GROUP_END, "", id, 0);
+        return GroupEndDefinition(id);
     }
 }
 
@@ -145,9 +92,9 @@ PF_ParamDef OtherDefinition(int index)
 // second refusal is the command's error.
 PF_Err AddWithFallback(PF_InData* in_data, const PF_ParamDef& def, const PF_ParamDef& fallback)
 {
-    if (AddParam(in_data, def) == PF_Err_NONE)
+    if (Add(in_data, def) == PF_Err_NONE)
         return PF_Err_NONE;
-    return AddParam(in_data, fallback);
+    return Add(in_data, fallback);
 }
 
 static_assert(GlobalParamIndexOfRow(kRowMode) == kGlobalParamMode);
@@ -155,18 +102,6 @@ static_assert(GlobalParamIndexOfRow(kRowRandomSeedOffset) == kGlobalParamRandomS
 static_assert(GlobalParamIndexOfRow(kGlobalRowCount) == -1);
 
 }  // namespace
-
-const char* GlobalPhysicsPresetItems()
-{
-    static const std::string items = PresetItems(kDynamicsPresets);
-    return items.c_str();
-}
-
-const char* GlobalForcesPresetItems()
-{
-    static const std::string items = PresetItems(kForcesPresets);
-    return items.c_str();
-}
 
 PF_Err GlobalParamsSetup(PF_InData* in_data, PF_OutData* out_data)
 {
@@ -178,7 +113,8 @@ PF_Err GlobalParamsSetup(PF_InData* in_data, PF_OutData* out_data)
     header.ui_width = 300;
     header.ui_height = 38;
     if (const PF_Err err = AddWithFallback(
-            in_data, header, Checkbox(kHeaderName, "", false, GlobalParamId(kGlobalParamHeader), 0, PF_PUI_INVISIBLE)))
+            in_data, header,
+            CheckboxDefinition(kHeaderName, "", false, GlobalParamId(kGlobalParamHeader), 0, PF_PUI_INVISIBLE)))
         return err;
 
     PF_ParamDef button =
@@ -186,13 +122,13 @@ PF_Err GlobalParamsSetup(PF_InData* in_data, PF_OutData* out_data)
     button.u.button_d.namesptr = "Link Layers";
     if (const PF_Err err = AddWithFallback(
             in_data, button,
-            Checkbox("Layers", "Link", false, GlobalParamId(kGlobalParamLayers), PF_ParamFlag_SUPERVISE)))
+            CheckboxDefinition("Layers", "Link", false, GlobalParamId(kGlobalParamLayers), PF_ParamFlag_SUPERVISE)))
         return err;
 
     for (int index = kGlobalParamMode; index < kGlobalParamCount; ++index) {
         const int row = GlobalRowOfParamIndex(index);
         const PF_ParamDef def = row >= 0 ? RowDefinition(row, index) : OtherDefinition(index);
-        if (const PF_Err err = AddParam(in_data, def))
+        if (const PF_Err err = Add(in_data, def))
             return err;
     }
 

@@ -89,11 +89,6 @@ constexpr A_long GlobalParamId(int index)
 inline constexpr int kGlobalPhysicsMembers[9] = {11, 13, 15, 17, 19, 21, 23, 39, 40};
 inline constexpr int kGlobalForcesMembers[8] = {41, 43, 45, 29, 31, 33, 35, 37};
 
-// The two choice texts, "Custom" and the preset names joined by '|': built
-// once per process and never moved, since the host keeps pointing at them.
-const char* GlobalPhysicsPresetItems();
-const char* GlobalForcesPresetItems();
-
 PF_Err GlobalParamsSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err GlobalUpdateParamsUi(PF_InData* in_data, PF_ParamDef* params[]);
 

@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/numeric.h"
 #include "common/param_array.h"
+#include "common/param_toolkit.h"
 #include "common/suites.h"
 #include "common/work_area.h"
 
@@ -21,8 +22,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace zub {
 
@@ -41,75 +40,29 @@ constexpr double kValueTolerance = 1e-9;
 
 // ---- the popup items ----
 
-// A preset popup's items: the rows' names joined by '|'.
-template <class Preset, size_t N>
-std::string PresetItems(const Preset (&rows)[N])
-{
-    std::string s = rows[0].name;
-    for (size_t row = 1; row < N; ++row)
-        s = s + "|" + rows[row].name;
-    return s;
-}
-
-// Built once; the host keeps pointing at them until the plug-in unloads.
-const char* PhysicsPresetItems()
-{
-    static const std::string items = PresetItems(kDynamicsPresets);
-    return items.c_str();
-}
-
-const char* ForcesPresetItems()
-{
-    static const std::string items = PresetItems(kForcesPresets);
-    return items.c_str();
-}
-
 constexpr const char* kQualityItems = "Draft|Normal|High|Best";
 constexpr const char* kOverlapItems = "Moving parts in front|Moving parts behind";
 
-// ---- building definitions ----
+// ---- adding definitions ----
 
-void SetName(PF_ParamDef& def, const char* name)
+void LogRefusal(const PF_ParamDef& def, PF_Err err)
 {
-    std::snprintf(def.name, sizeof def.name, "%s", name ? name : "");
+    Log("add_param \"%s\" (type %d, flags 0x%x, ui 0x%x, id %d) failed: %d", def.name,
+        static_cast<int>(def.param_type), static_cast<unsigned>(def.flags), static_cast<unsigned>(def.ui_flags),
+        static_cast<int>(def.uu.id), static_cast<int>(err));
 }
 
-PF_ParamDef Definition(PF_ParamType type, const char* name, A_long id, PF_ParamFlags flags = 0,
-                       PF_ParamUIFlags uiFlags = 0)
-{
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof def);
-    def.param_type = type;
-    SetName(def, name);
-    def.uu.id = id;
-    def.flags = flags;
-    def.ui_flags = uiFlags;
-    return def;
-}
-
-PF_Err AddSlider(PF_InData* in_data, const char* name, double validMin, double validMax, double sliderMin,
-                 double sliderMax, double dflt, int precision, int displayFlags, A_long id, PF_ParamFlags flags,
+PF_Err AddSlider(PF_InData* in_data, const char* name, const SliderValues& values, A_long id, PF_ParamFlags flags,
                  PF_ParamUIFlags uiFlags)
 {
-    PF_ParamDef def = Definition(PF_Param_FLOAT_SLIDER, name, id, flags, uiFlags);
-    def.u.fs_d.value = dflt;
-    def.u.fs_d.valid_min = PF_FpShort(validMin);
-    def.u.fs_d.valid_max = PF_FpShort(validMax);
-    def.u.fs_d.slider_min = PF_FpShort(sliderMin);
-    def.u.fs_d.slider_max = PF_FpShort(sliderMax);
-    def.u.fs_d.dephault = PF_FpShort(dflt);
-    def.u.fs_d.precision = A_short(precision);
-    def.u.fs_d.display_flags = A_short(displayFlags);
+    PF_ParamDef def = SliderDefinition(name, values, id, flags, uiFlags);
     return AddParam(in_data, def);
 }
 
 PF_Err AddCheckbox(PF_InData* in_data, const char* name, const char* label, bool on, A_long id, PF_ParamFlags flags,
                    PF_ParamUIFlags uiFlags = 0)
 {
-    PF_ParamDef def = Definition(PF_Param_CHECKBOX, name, id, flags, uiFlags);
-    def.u.bd.value = on ? 1 : 0;
-    def.u.bd.dephault = on ? 1 : 0;
-    def.u.bd.nameptr = label;
+    PF_ParamDef def = CheckboxDefinition(name, label, on, id, flags, uiFlags);
     return AddParam(in_data, def);
 }
 
@@ -245,23 +198,18 @@ PF_Err AddSpec(PF_InData* in_data, const Spec& s)
 
 // ---- reading and writing the array ----
 
-// The nine values a physics preset holds, in the order of its row, and the
-// sliders they live in.
+// The sliders of a preset row's values, in the order of the row.
 constexpr int kPhysicsSliders[9] = {kParamInertia,    kParamStrength, kParamDamping,
                                     kParamMass,       kParamStretch,  kParamTipFalloff,
                                     kParamMaxBend,    kParamGravityX, kParamGravityY};
+constexpr int kForcesSliders[8] = {kParamWindX,         kParamWindY,     kParamTurbulence,
+                                   kParamWaveAmplitude, kParamWaveFrequency, kParamWaveDelay,
+                                   kParamWaveFalloff,   kParamWaveOffset};
 
 void PhysicsValues(const Dynamics& d, double (&v)[9])
 {
     const double values[9] = {d.inertia, d.strength,   d.damping, d.mass,    d.stretch,
                               d.tipFalloff, d.maxBend, d.gravityX, d.gravityY};
-    std::copy(values, values + 9, v);
-}
-
-void PresetValues(const DynamicsPreset& p, double (&v)[9])
-{
-    const double values[9] = {p.inertia,    p.strength, p.damping,  p.mass,    p.stretch,
-                              p.tipFalloff, p.maxBend,  p.gravityX, p.gravityY};
     std::copy(values, values + 9, v);
 }
 
@@ -284,62 +232,37 @@ void RunButton(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], 
 
 const char* OkOr(bool fallback, const char* ok) { return fallback ? "stand-in" : ok; }
 
-// Item k + 1 of a preset popup is row k of its table of `rows` (row 0:
-// Custom); a popup showing a row the values no longer match goes back to Custom.
-void SyncPresetPopup(PF_ParamDef* params[], int popup, int rows, int (*find)(const Dynamics&))
-{
-    const A_long shown = PopupAt(params, popup, 1);
-    if (shown < 2 || shown > rows)
-        return;
-    if (find(ReadDynamicsParams(params).dynamics) + 1 != shown)
-        WritePopup(params, popup, 1);
-}
-
 }  // namespace
 
 bool MotionLinkIsPoint() noexcept { return g_motionLinkIsPoint.load(); }
 
 // ---- adding ----
 
-PF_Err AddParam(PF_InData* in_data, PF_ParamDef& def)
-{
-    PF_Err err = PF_Err_INVALID_CALLBACK;
-    if (in_data && in_data->inter.add_param)
-        err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
-    if (err != PF_Err_NONE)
-        Log("add_param \"%s\" (type %d, flags 0x%x, ui 0x%x, id %d) failed: %d", def.name,
-            static_cast<int>(def.param_type), static_cast<unsigned>(def.flags), static_cast<unsigned>(def.ui_flags),
-            static_cast<int>(def.uu.id), static_cast<int>(err));
-    return err;
-}
+PF_Err AddParam(PF_InData* in_data, PF_ParamDef& def) { return AddParam(in_data, def, &LogRefusal); }
 
 PF_Err AddFloatSlider(PF_InData* in_data, const char* name, double validMin, double validMax, double sliderMin,
                       double sliderMax, double dflt, int precision, int displayFlags, A_long id, PF_ParamFlags flags)
 {
-    return AddSlider(in_data, name, validMin, validMax, sliderMin, sliderMax, dflt, precision, displayFlags, id, flags,
-                     0);
+    return AddSlider(in_data, name, {validMin, validMax, sliderMin, sliderMax, dflt, precision, displayFlags}, id,
+                     flags, 0);
 }
 
 PF_Err AddPopup(PF_InData* in_data, const char* name, const char* items, int itemCount, int dflt, A_long id,
                 PF_ParamFlags flags)
 {
-    PF_ParamDef def = Definition(PF_Param_POPUP, name, id, flags);
-    def.u.pd.value = dflt;
-    def.u.pd.num_choices = A_short(itemCount);
-    def.u.pd.dephault = A_short(dflt);
-    def.u.pd.namesptr = items;
+    PF_ParamDef def = PopupDefinition(name, items, itemCount, dflt, id, flags);
     return AddParam(in_data, def);
 }
 
 PF_Err AddGroupStart(PF_InData* in_data, const char* name, A_long id, bool collapsed)
 {
-    PF_ParamDef def = Definition(PF_Param_GROUP_START, name, id, collapsed ? PF_ParamFlag_START_COLLAPSED : 0);
+    PF_ParamDef def = GroupStartDefinition(name, id, collapsed);
     return AddParam(in_data, def);
 }
 
 PF_Err AddGroupEnd(PF_InData* in_data, A_long id)
 {
-    PF_ParamDef def = Definition(PF_Param_GROUP_END, "", id);
+    PF_ParamDef def = GroupEndDefinition(id);
     return AddParam(in_data, def);
 }
 
@@ -423,17 +346,17 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[])
     for (int slot = 0; slot < kRootNullSlots; ++slot) {
         char name[32];
         std::snprintf(name, sizeof name, "Root Null %d", slot + 1);
-        if (const PF_Err err = AddSlider(in_data, name, 0, 1000000, 0, 1000, 0, 0, 0, 32 + slot, 0, PF_PUI_INVISIBLE))
+        if (const PF_Err err = AddSlider(in_data, name, {0, 1000000, 0, 1000, 0, 0, 0}, 32 + slot, 0, PF_PUI_INVISIBLE))
             return err;
     }
     if (const PF_Err err =
-            AddSlider(in_data, "Global Rank", -1, 1000000, -1, 1000, -1, 3, 0, kGlobalRankId, 0, PF_PUI_INVISIBLE))
+            AddSlider(in_data, "Global Rank", {-1, 1000000, -1, 1000, -1, 3, 0}, kGlobalRankId, 0, PF_PUI_INVISIBLE))
         return err;
     for (int row = 0; row < kGlobalRowCount; ++row) {
         char name[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
         std::snprintf(name, sizeof name, "G %s", kGlobalParamTable[row].name);
-        if (const PF_Err err = AddSlider(in_data, name, -1000000, 1000000, 0, 1000, kGlobalParamTable[row].defaultValue,
-                                         3, 0, kGlobalMirrorFirstId + row, 0, PF_PUI_INVISIBLE))
+        const SliderValues values{-1000000, 1000000, 0, 1000, kGlobalParamTable[row].defaultValue, 3, 0};
+        if (const PF_Err err = AddSlider(in_data, name, values, kGlobalMirrorFirstId + row, 0, PF_PUI_INVISIBLE))
             return err;
     }
 
@@ -512,14 +435,8 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
     case kParamEditRig:
     case kParamRootNulls:
     case kParamGlobalControls:
-        // A checkbox standing in for a refused button acts as one: ticking it
-        // unticks it and runs the command.
-        if (changed->param_type == PF_Param_CHECKBOX) {
-            if (changed->u.bd.value == 0)
-                break;
-            WriteCheckbox(params, index, 0);
-        }
-        RunButton(in_data, out_data, params, index);
+        if (ButtonClicked(params, index))
+            RunButton(in_data, out_data, params, index);
         break;
     case kParamUseGlobalControls:
         if (changed->u.bd.value != 0)
@@ -568,41 +485,26 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
 
 void ApplyPhysicsPreset(PF_ParamDef* params[], int row)
 {
-    if (row < 1 || row >= kDynamicsPresetCount)
-        return;
-    double values[9];
-    PresetValues(kDynamicsPresets[row], values);
-    for (int i = 0; i < 9; ++i)
-        WriteSlider(params, kPhysicsSliders[i], values[i]);
-    if (PopupAt(params, kParamPreset, 0) != row + 1)
-        WritePopup(params, kParamPreset, row + 1);
+    if (row >= 1 && row < kDynamicsPresetCount)
+        ApplyPreset(params, kPhysicsSliders, PresetValues(kDynamicsPresets[row]), kParamPreset, row);
 }
 
 void ApplyForcesPreset(PF_ParamDef* params[], int row)
 {
-    if (row < 1 || row >= kForcesPresetCount)
-        return;
-    const ForcesPreset& p = kForcesPresets[row];
-    WriteSlider(params, kParamWindX, p.windX);
-    WriteSlider(params, kParamWindY, p.windY);
-    WriteSlider(params, kParamTurbulence, p.turbulence);
-    WriteSlider(params, kParamWaveAmplitude, p.waveAmplitude);
-    WriteSlider(params, kParamWaveFrequency, p.waveFrequency);
-    WriteSlider(params, kParamWaveDelay, p.waveDelay);
-    WriteSlider(params, kParamWaveFalloff, p.waveFalloff);
-    WriteSlider(params, kParamWaveOffset, p.waveOffset);
-    if (PopupAt(params, kParamForcesPreset, 0) != row + 1)
-        WritePopup(params, kParamForcesPreset, row + 1);
+    if (row >= 1 && row < kForcesPresetCount)
+        ApplyPreset(params, kForcesSliders, PresetValues(kForcesPresets[row]), kParamForcesPreset, row);
 }
 
 void SyncPhysicsPresetPopup(PF_ParamDef* params[])
 {
-    SyncPresetPopup(params, kParamPreset, kDynamicsPresetCount, FindPhysicsPreset);
+    FollowPresetSliders(params, kParamPreset, kDynamicsPresetCount,
+                        FindPhysicsPreset(ReadDynamicsParams(params).dynamics));
 }
 
 void SyncForcesPresetPopup(PF_ParamDef* params[])
 {
-    SyncPresetPopup(params, kParamForcesPreset, kForcesPresetCount, FindForcesPreset);
+    FollowPresetSliders(params, kParamForcesPreset, kForcesPresetCount,
+                        FindForcesPreset(ReadDynamicsParams(params).dynamics));
 }
 
 void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
@@ -669,9 +571,8 @@ int WriteDynamicsParams(PF_ParamDef* params[], const Dynamics& dynamics, int pre
         WriteSlider(params, index, values[i]);
         ++written;
     }
-    const A_long preset = presetIndex >= 1 && presetIndex < kDynamicsPresetCount ? presetIndex + 1 : 1;
-    if (ParamAt(params, kParamPreset) && PopupAt(params, kParamPreset, 0) != preset)
-        WritePopup(params, kParamPreset, preset);
+    SetPopupIfDifferent(params, kParamPreset,
+                        presetIndex >= 1 && presetIndex < kDynamicsPresetCount ? presetIndex + 1 : 1);
     return written;
 }
 
