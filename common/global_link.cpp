@@ -12,11 +12,6 @@ namespace zub {
 
 namespace {
 
-using EffectSuite = ScopedSuite<AEGP_EffectSuite4>;
-using LayerSuite = ScopedSuite<AEGP_LayerSuite15>;
-using MemorySuite = ScopedSuite<AEGP_MemorySuite1>;
-using StreamSuite = ScopedSuite<AEGP_StreamSuite11>;
-
 constexpr size_t kMatchNameBytes = AEGP_MAX_EFFECT_MATCH_NAME_SIZE + 1;
 
 // Locks a handle, hands its bytes and their count (unbounded when the host
@@ -229,6 +224,22 @@ AEGP_CompH GetOwnComp(const PF_InData* in_data, AEGP_LayerH* layerOut)
     if (layerOut)
         *layerOut = layer;
     return comp;
+}
+
+bool CompItemId(const PF_InData* in_data, AEGP_CompH comp, AEGP_ItemID& itemId)
+{
+    if (!comp)
+        return false;
+    CompSuite comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
+    ItemSuite items(in_data, kAEGPItemSuite, kAEGPItemSuiteVersion14);
+    if (!comps || !items || !comps->AEGP_GetItemFromComp || !items->AEGP_GetItemID)
+        return false;
+    AEGP_ItemH item = nullptr;
+    AEGP_ItemID id = 0;
+    if (comps->AEGP_GetItemFromComp(comp, &item) != 0 || !item || items->AEGP_GetItemID(item, &id) != 0)
+        return false;
+    itemId = id;
+    return true;
 }
 
 bool IsGlobalControlsInstalled(const PF_InData* in_data)

@@ -144,6 +144,10 @@ std::string LayerNameUtf8(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP
 // `layer` only when both were found.
 AEGP_CompH GetOwnComp(const PF_InData* in_data, AEGP_LayerH* layer = nullptr);
 
+// The project item id of a composition, which scripts find it by. False,
+// with `itemId` untouched, for a null comp, a missing suite or a failed call.
+bool CompItemId(const PF_InData* in_data, AEGP_CompH comp, AEGP_ItemID& itemId);
+
 // Calls visit(index, layer) for the first 100000 layers of a composition,
 // top down (0-based indexes; layers that cannot be had are passed over),
 // until it returns true. Nothing without a comp, the Layer suite or a

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,6 +133,29 @@ TEST_F(GlobalLinkTest, OwnComp)
     host.RemoveSuite(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
     EXPECT_EQ(GetOwnComp(&host.in_data, &layer), nullptr);
     EXPECT_EQ(GetOwnComp(nullptr, &layer), nullptr);
+}
+
+TEST_F(GlobalLinkTest, CompItemId)
+{
+    host.comp.itemId = 812;
+    AEGP_ItemID id = 0;
+    EXPECT_TRUE(CompItemId(&host.in_data, Comp(), id));
+    EXPECT_EQ(id, 812);
+
+    const std::function<void()> failures[] = {
+        [&] { host.FailCall("AEGP_GetItemFromComp", 1, 9); },
+        [&] { host.FailCall("AEGP_GetItemID", 1, 9); },
+        [&] { host.Suite<AEGP_ItemSuite14>(kAEGPItemSuite, kAEGPItemSuiteVersion14)->AEGP_GetItemID = nullptr; },
+        [&] { host.RemoveSuite(kAEGPCompSuite, kAEGPCompSuiteVersion25); },
+    };
+    for (const auto& fail : failures) {
+        fail();
+        id = 5;
+        EXPECT_FALSE(CompItemId(&host.in_data, Comp(), id));
+        EXPECT_EQ(id, 5) << "left untouched";
+    }
+    EXPECT_FALSE(CompItemId(&host.in_data, nullptr, id));
+    EXPECT_FALSE(CompItemId(nullptr, Comp(), id));
 }
 
 TEST_F(GlobalLinkTest, GlobalControlsInstalled)

@@ -9,9 +9,12 @@
 // null and are checked before each call. The guard releases exactly what it
 // acquired, by the same name and version, when it goes out of scope.
 // zub::SuiteHolder is the same thing owned through a unique pointer, for a
-// suite that must outlive a block or be chosen at run time.
+// suite that must outlive a block or be chosen at run time. The AEGP suites
+// that several files use have short names (zub::LayerSuite and so on), each
+// for the one version the plug-ins ask for.
 #pragma once
 
+#include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"
 
 #include <cstdint>
@@ -100,5 +103,14 @@ private:
     int32_t version_;
     const T* suite_;
 };
+
+using CompSuite = ScopedSuite<AEGP_CompSuite25>;
+using EffectSuite = ScopedSuite<AEGP_EffectSuite4>;
+using ItemSuite = ScopedSuite<AEGP_ItemSuite14>;
+using LayerSuite = ScopedSuite<AEGP_LayerSuite15>;
+using MemorySuite = ScopedSuite<AEGP_MemorySuite1>;
+using PFInterfaceSuite = ScopedSuite<AEGP_PFInterfaceSuite1>;
+using StreamSuite = ScopedSuite<AEGP_StreamSuite11>;
+using UtilitySuite = ScopedSuite<AEGP_UtilitySuite13>;
 
 }  // namespace zub

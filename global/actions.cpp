@@ -103,15 +103,9 @@ void LoopFromWorkArea(PF_InData* in_data, PF_ParamDef* params[])
 // linked too.
 void RunLinkScript(PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp, const std::string& name)
 {
-    ScopedSuite<AEGP_UtilitySuite13> utility(in_data, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
-    ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
-    ScopedSuite<AEGP_ItemSuite14> items(in_data, kAEGPItemSuite, kAEGPItemSuiteVersion14);
-    if (!utility || !utility->AEGP_ExecuteScript || !comps || !items || !comps->AEGP_GetItemFromComp ||
-        !items->AEGP_GetItemID)
-        return;
-    AEGP_ItemH item = nullptr;
+    UtilitySuite utility(in_data, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
     AEGP_ItemID itemId = 0;
-    if (comps->AEGP_GetItemFromComp(comp, &item) != 0 || !item || items->AEGP_GetItemID(item, &itemId) != 0)
+    if (!utility || !utility->AEGP_ExecuteScript || !CompItemId(in_data, comp, itemId))
         return;
     std::string errorText;
     const A_Err err = RunScript(in_data, *utility.get(), pluginId, LinkLayersScript(itemId, name), errorText);

@@ -25,15 +25,9 @@ constexpr const char* kScriptFailed = "Corvintallish could not create the Global
 void CreateGlobalControls(PF_InData* in_data, PF_OutData* out_data, AEGP_PluginID pluginId)
 {
     const AEGP_CompH comp = GetOwnComp(in_data);
-    ScopedSuite<AEGP_UtilitySuite13> utility(in_data, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
-    ScopedSuite<AEGP_CompSuite25> comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
-    ScopedSuite<AEGP_ItemSuite14> items(in_data, kAEGPItemSuite, kAEGPItemSuiteVersion14);
-    if (!comp || pluginId == 0 || !utility || !comps || !items || !utility->AEGP_ExecuteScript ||
-        !comps->AEGP_GetItemFromComp || !items->AEGP_GetItemID)
-        return TellUser(out_data, kNoComp);
-    AEGP_ItemH item = nullptr;
+    UtilitySuite utility(in_data, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
     AEGP_ItemID itemId = 0;
-    if (comps->AEGP_GetItemFromComp(comp, &item) != 0 || !item || items->AEGP_GetItemID(item, &itemId) != 0)
+    if (!comp || pluginId == 0 || !utility || !utility->AEGP_ExecuteScript || !CompItemId(in_data, comp, itemId))
         return TellUser(out_data, kNoComp);
     if (!IsGlobalControlsInstalled(in_data))
         return TellUser(out_data, kNotInstalled);

@@ -1,5 +1,6 @@
 #include "host/layer_queries.h"
 
+#include "common/global_link.h"
 #include "common/numeric.h"
 #include "common/suites.h"
 
@@ -16,10 +17,6 @@ constexpr int32_t kLayoutRows = 1;
 constexpr int32_t kLayoutColumns = 0;
 constexpr int32_t kLayoutUnknown = -1;
 std::atomic<int32_t> g_matrixLayout{kLayoutUnknown};
-
-using LayerSuite = ScopedSuite<AEGP_LayerSuite15>;
-using CompSuite = ScopedSuite<AEGP_CompSuite25>;
-using ItemSuite = ScopedSuite<AEGP_ItemSuite14>;
 
 int32_t SpaceOf(AEGP_ObjectType type, AEGP_LayerFlags flags)
 {
@@ -144,17 +141,12 @@ LayerIds QueryLayerIds(const PF_InData* in_data, const LayerContext& context)
     if (!context.valid || !context.layer)
         return ids;
     LayerSuite layers(in_data, kAEGPLayerSuite, kAEGPLayerSuiteVersion15);
-    CompSuite comps(in_data, kAEGPCompSuite, kAEGPCompSuiteVersion25);
-    ItemSuite items(in_data, kAEGPItemSuite, kAEGPItemSuiteVersion14);
-    if (!layers || !comps || !items || !layers->AEGP_GetLayerParentComp || !comps->AEGP_GetItemFromComp ||
-        !items->AEGP_GetItemID)
+    if (!layers || !layers->AEGP_GetLayerParentComp)
         return ids;
 
     AEGP_CompH comp = nullptr;
-    AEGP_ItemH item = nullptr;
     AEGP_ItemID itemId = 0;
-    if (layers->AEGP_GetLayerParentComp(context.layer, &comp) != 0 || !comp ||
-        comps->AEGP_GetItemFromComp(comp, &item) != 0 || !item || items->AEGP_GetItemID(item, &itemId) != 0)
+    if (layers->AEGP_GetLayerParentComp(context.layer, &comp) != 0 || !comp || !CompItemId(in_data, comp, itemId))
         return ids;
     ids.comp = comp;
     ids.compItemId = itemId;

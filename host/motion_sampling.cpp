@@ -52,8 +52,6 @@ void HashMixUint8(uint64_t& key, uint8_t value) { HashMixBytes(key, &value, 1); 
 
 namespace {
 
-using LayerSuite = ScopedSuite<AEGP_LayerSuite15>;
-
 void HashMixAffine(uint64_t& key, const Affine3& a)
 {
     for (const double v : {a.m00, a.m01, a.m02, a.m10, a.m11, a.m12, a.m20, a.m21, a.m22, a.tx, a.ty, a.tz})
