@@ -2,6 +2,8 @@
 
 #include "canvas/blend.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,26 +19,6 @@ constexpr int32_t kEllipsisCodepoint = 0x2026;
 // Pen positions and baselines farther out than this cannot reach a canvas;
 // keeping them out keeps every pixel index inside 32 bits.
 constexpr double kTextReach = 1e9;
-
-void AppendUtf8(std::string& out, int32_t cp)
-{
-    const uint32_t c = uint32_t(cp);
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -155,7 +137,7 @@ std::string Canvas::ElideText(int font, std::string_view text, double size, doub
         if (maxWidth >= w) {
             std::string out;
             for (size_t k = 0; k < keep; ++k)
-                AppendUtf8(out, cps[k]);
+                AppendUtf8(out, uint32_t(cps[k]));
             out += kEllipsis;
             return out;
         }

@@ -18,6 +18,8 @@
 
 #include "common/fuzz_input.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,30 +32,6 @@ using zub::FuzzRequire;
 double Coordinate(zub::FuzzReader& in)
 {
     return in.U8() < 0xF0 ? double(in.I8()) : in.F64();
-}
-
-std::string Encode(const std::vector<int32_t>& cps)
-{
-    std::string out;
-    for (int32_t cp : cps) {
-        const uint32_t c = uint32_t(cp);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
@@ -80,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzRequire(cps.size() <= text.size(), "at most a code point a byte");
     for (int32_t cp : cps)
         FuzzRequire(cp >= 0 && cp < 0x200000, "code points of at most 21 bits");
-    const std::string again = Encode(cps);
+    const std::string again = zub::EncodeUtf8(cps);
     FuzzRequire(zub::DecodeUtf8(again) == cps, "code points encode and decode back");
     if (WellFormed(text))
         FuzzRequire(again == text, "well-formed UTF-8 decodes exactly");

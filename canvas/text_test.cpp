@@ -2,6 +2,8 @@
 
 #include "canvas/canvas_test_util.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,24 +42,6 @@ TEST(Utf8, Decode)
         EXPECT_EQ(DecodeUtf8(c.bytes), c.cps) << c.bytes;
 }
 
-std::string Encode(const std::vector<int32_t>& cps)
-{
-    std::string out;
-    for (int32_t cp : cps) {
-        const uint32_t c = uint32_t(cp);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            out += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-        } else {
-            out += {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
-                    char(0x80 | (c & 0x3F))};
-        }
-    }
-    return out;
-}
 
 // The canvas a glyph's bitmap gives at pixel left, quarter q, baseline row,
 // drawn alone in white on transparent pixels.
@@ -181,7 +165,7 @@ TEST(CanvasText, Elide)
         // The next longer prefix would not fit.
         if (kept.size() + 1 < all.size()) {
             const std::vector<int32_t> longer(all.begin(), all.begin() + std::ptrdiff_t(kept.size()) + 1);
-            ASSERT_GT(canvas.MeasureText(font, Encode(longer) + e, size), max) << text << " " << max;
+            ASSERT_GT(canvas.MeasureText(font, EncodeUtf8(longer) + e, size), max) << text << " " << max;
         }
     }
 }
