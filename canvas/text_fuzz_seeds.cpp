@@ -26,19 +26,14 @@ std::vector<uint8_t> Seed(const Text& t, const std::string& text)
     else
         out.U8(0).U8(uint8_t(t.x));
     out.U8(0).U8(uint8_t(t.baseline)).U8(0).U8(uint8_t(t.width));
-    out.U32(t.colour).U8(t.canvasWidth).U8(t.canvasHeight);
-    for (char c : text)
-        out.U8(uint8_t(c));
+    out.U32(t.colour).U8(t.canvasWidth).U8(t.canvasHeight).Text(text);
     return out.bytes;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     Text plain;
     Text bold;
     bold.font = 1;
@@ -61,5 +56,5 @@ int main(int argc, char** argv)
     seeds.Add("far_pen", Seed(far, "far away"));
     seeds.Add("nan_pen", Seed(nan, "not a number"));
     seeds.Add("no_canvas", Seed(empty, "nowhere"));
-    return seeds.Finish();
+    return true;
 }

@@ -69,8 +69,9 @@ endfunction()
 
 # zub_fuzz(name SOURCES ... SEED_SOURCES ... [DEPS ...])
 # A libFuzzer target, built only by the fuzz preset. Its seeds are committed
-# in the folder <name>_seeds beside it; the seed program (SEED_SOURCES, see
-# common/fuzz_seeds.h) checks them and empties the corpus, then the test runs
+# in the folder <name>_seeds beside it; the seed program (SEED_SOURCES and
+# the common main, see common/fuzz_seeds.h) checks them and empties the
+# corpus, then the test runs
 # the fuzzer for ZUB_FUZZ_SECONDS on a fresh corpus plus the seeds. A single
 # input slower than ZUB_FUZZ_INPUT_SECONDS counts as a finding (a hang).
 # tools/fuzz.sh finds every target in fuzz_targets.txt.
@@ -84,7 +85,7 @@ function(zub_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zub_warnings)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  add_executable(${name}_seeds ${ARG_SEED_SOURCES})
+  add_executable(${name}_seeds ${ARG_SEED_SOURCES} ${PROJECT_SOURCE_DIR}/common/fuzz_seeds_main.cpp)
   target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} zub_warnings)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
@@ -110,7 +111,7 @@ endfunction()
 
 # zub_folder(folder [DEPS ...] [TEST_DEPS ...] [LABELS ...])
 # The usual folder: library zub_<folder> from every .cpp that is not a test
-# (name_test.cpp), a fuzz target (*_fuzz*.cpp) or a test helper
+# (name_test.cpp), fuzzing code (*_fuzz*.cpp, fuzz_*.cpp) or a test helper
 # (*_test_util.cpp), and test program <folder>_tests from every name_test.cpp
 # and *_test_util.cpp.
 function(zub_folder folder)
@@ -122,7 +123,7 @@ function(zub_folder folder)
     get_filename_component(n ${f} NAME)
     if(n MATCHES "_test\\.cpp$" OR n MATCHES "_test_util\\.cpp$")
       list(APPEND test_sources ${f})
-    elseif(NOT n MATCHES "_fuzz")
+    elseif(NOT n MATCHES "(^|_)fuzz")
       list(APPEND lib_sources ${f})
     endif()
   endforeach()

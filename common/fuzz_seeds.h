@@ -5,13 +5,16 @@
 // what the program makes now (so a change of a byte form cannot leave them
 // stale unnoticed). With --write it writes them instead (tools/fuzz.sh seeds).
 //
-//   zub::SeedFolder seeds(argc, argv);
-//   if (!seeds)
-//       return 2;
-//   zub::FuzzWriter w;
-//   w.U8(7).F64(2.5);
-//   seeds.Add("small", w.bytes);
-//   return seeds.Finish();
+// A seed program defines only MakeSeeds; the one main (fuzz_seeds_main.cpp,
+// which zub_fuzz builds into every seed program) does the rest:
+//
+//   bool zub::MakeSeeds(SeedFolder& seeds)
+//   {
+//       zub::FuzzWriter w;
+//       w.U8(7).F64(2.5).Text("name");
+//       seeds.Add("small", w.bytes);
+//       return true;
+//   }
 #pragma once
 
 #include "common/byte_io.h"
@@ -53,6 +56,11 @@ struct FuzzWriter {
     FuzzWriter& Bytes(const std::vector<uint8_t>& more)
     {
         bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    FuzzWriter& Text(std::string_view text)
+    {
+        bytes.insert(bytes.end(), text.begin(), text.end());
         return *this;
     }
 };
@@ -119,5 +127,9 @@ private:
     bool valid_ = false;
     std::map<std::string, std::vector<uint8_t>> seeds_;
 };
+
+// Adds the program's seeds; false when one could not be made (the program
+// then ends with 3, before checking or writing any).
+bool MakeSeeds(SeedFolder& seeds);
 
 } // namespace zub

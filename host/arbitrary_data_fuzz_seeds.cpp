@@ -30,11 +30,8 @@ std::vector<uint8_t> Seed(const Call& c, const std::vector<uint8_t>& first, cons
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     const std::vector<uint8_t> rig = zub::EncodeRig(zub::testing::SampleRigWithJoints());
     zub::RootData links;
     links.compItemId = 4;
@@ -86,5 +83,5 @@ int main(int argc, char** argv)
     Call otherId;
     otherId.id = 2;
     seeds.Add("other_id", Seed(otherId, shortValue, {}));
-    return seeds.Finish();
+    return true;
 }

@@ -3,11 +3,8 @@
 
 #include "common/fuzz_seeds.h"
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     zub::RootData two;
     two.compItemId = 12;
     two.layerId = 3;
@@ -18,5 +15,5 @@ int main(int argc, char** argv)
     const std::pair<const char*, zub::RootData> samples[] = {{"empty", {}}, {"two", two}, {"eight", eight}};
     for (const auto& [name, r] : samples)
         seeds.Add(name, zub::SerializeRootData(r));
-    return seeds.Finish();
+    return true;
 }

@@ -10,19 +10,14 @@ namespace {
 std::vector<uint8_t> Seed(uint16_t limit, uint8_t row, int32_t compItemId, const std::string& text)
 {
     zub::FuzzWriter out;
-    out.U16(limit).U8(row).I32(compItemId);
-    for (char c : text)
-        out.U8(uint8_t(c));
+    out.U16(limit).U8(row).I32(compItemId).Text(text);
     return out.bytes;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     seeds.Add("plain", Seed(400, 0, 12, "Global Controls"));
     seeds.Add("quotes", Seed(400, 7, 3, "a\"b\\c'); app.quit(); ('\r\n*/ //"));
     seeds.Add("unicode", Seed(400, 44, -1, "Caf\xC3\xA9 \xE5\xB1\xA4 \xF0\x9F\x90\x8D"));
@@ -30,5 +25,5 @@ int main(int argc, char** argv)
     seeds.Add("utf16_pairs", Seed(400, 1, 5, std::string("\x3D\xD8\x0D\xDC" "A\x00" "\x00\xD8" "B\x00", 10)));
     seeds.Add("utf16_zero", Seed(400, 2, 5, std::string("L\x00" "\x00\x00" "M\x00", 6)));
     seeds.Add("utf16_limit_in_pair", Seed(1, 3, 5, std::string("\x3D\xD8\x0D\xDC", 4)));
-    return seeds.Finish();
+    return true;
 }

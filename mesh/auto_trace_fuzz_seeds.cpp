@@ -28,11 +28,8 @@ std::vector<uint8_t> Seed(int8_t w, int8_t h, const std::function<uint8_t(int, i
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     auto disc = [](int x, int y) { return uint8_t(std::hypot(x - 9.5, y - 9.5) < 7 ? 255 : 0); };
     auto ring = [](int x, int y) {
@@ -60,5 +57,5 @@ int main(int argc, char** argv)
     shortAlpha.resize(shortAlpha.size() - 9);
     seeds.Add("short_alpha", shortAlpha);
     seeds.Add("negative_size", Seed(-3, 5, one, {}));
-    return seeds.Finish();
+    return true;
 }

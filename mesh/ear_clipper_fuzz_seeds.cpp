@@ -6,31 +6,20 @@
 namespace {
 
 using zub::fuzzing::RingWriter;
-
-RingWriter Square(int16_t x, int16_t y, int16_t side)
-{
-    RingWriter r;
-    r.Point(x, y).Point(int16_t(x + side), y).Point(int16_t(x + side), int16_t(y + side)).Point(x, int16_t(y + side));
-    return r;
-}
+using zub::fuzzing::Square;
 
 std::vector<uint8_t> Seed(int exponent, const std::vector<RingWriter>& rings)
 {
     zub::FuzzWriter out;
     out.U8(uint8_t(rings.size() - 1));
-    zub::fuzzing::WriteRingScale(out, exponent, 0, 0);
-    for (const RingWriter& r : rings)
-        r.AppendTo(out);
+    zub::fuzzing::WriteRings(out, exponent, rings);
     return out.bytes;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     RingWriter comb;  // 100 points: the ear test goes through the z-order index
     for (int16_t k = 0; k < 48; ++k)
         comb.Point(int16_t(4 * k), 0).Point(int16_t(4 * k + 2), k % 2 ? 30 : 10);
@@ -53,5 +42,5 @@ int main(int argc, char** argv)
     seeds.Add("runs", Seed(3, {runs}));
     seeds.Add("dot_holes", Seed(0, {Square(0, 0, 100), dot, twoDots}));
     seeds.Add("huge", Seed(30, {Square(-100, -100, 200), Square(-10, -10, 20)}));
-    return seeds.Finish();
+    return true;
 }

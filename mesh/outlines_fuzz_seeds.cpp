@@ -9,31 +9,20 @@
 namespace {
 
 using zub::fuzzing::RingWriter;
-
-RingWriter Square(int16_t x, int16_t y, int16_t side)
-{
-    RingWriter r;
-    r.Point(x, y).Point(int16_t(x + side), y).Point(int16_t(x + side), int16_t(y + side)).Point(x, int16_t(y + side));
-    return r;
-}
+using zub::fuzzing::Square;
 
 std::vector<uint8_t> Seed(int16_t target, uint16_t maxPoints, int exponent, const std::vector<RingWriter>& rings)
 {
     zub::FuzzWriter out;
     out.U8(uint8_t(rings.size() - 1)).U16(uint16_t(target)).U16(maxPoints);
-    zub::fuzzing::WriteRingScale(out, exponent, 0, 0);
-    for (const RingWriter& r : rings)
-        r.AppendTo(out);
+    zub::fuzzing::WriteRings(out, exponent, rings);
     return out.bytes;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     RingWriter star;
     for (int k = 0; k < 24; ++k) {
         const double a = k * 3.14159265358979 / 12, r = k % 2 ? 40 : 100;
@@ -66,5 +55,5 @@ int main(int argc, char** argv)
     seeds.Add("nan", Seed(100, 60000, 0, {withNan}));
     seeds.Add("spike", Seed(100, 60000, 0, {spike}));
     seeds.Add("tiny_target", Seed(0, 60000, 2, {Square(-50, -50, 100), Square(-10, -10, 20)}));
-    return seeds.Finish();
+    return true;
 }

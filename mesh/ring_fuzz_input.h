@@ -22,6 +22,7 @@
 #include "common/fuzz_seeds.h"
 
 #include <cmath>
+#include <vector>
 
 namespace zub::fuzzing {
 
@@ -139,9 +140,21 @@ private:
     }
 };
 
-inline void WriteRingScale(FuzzWriter& out, int exponent, int16_t x, int16_t y)
+// A square ring from its corner at (x, y), along x first.
+inline RingWriter Square(int16_t x, int16_t y, int16_t side)
 {
-    out.U8(uint8_t(exponent + 4)).U16(uint16_t(x)).U16(uint16_t(y));
+    RingWriter r;
+    r.Point(x, y).Point(int16_t(x + side), y).Point(int16_t(x + side), int16_t(y + side)).Point(x, int16_t(y + side));
+    return r;
+}
+
+// The scale exponent, an origin at 0 and the rings, after a target's own
+// fields.
+inline void WriteRings(FuzzWriter& out, int exponent, const std::vector<RingWriter>& rings)
+{
+    out.U8(uint8_t(exponent + 4)).U16(0).U16(0);
+    for (const RingWriter& r : rings)
+        r.AppendTo(out);
 }
 
 } // namespace zub::fuzzing

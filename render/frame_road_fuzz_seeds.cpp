@@ -116,11 +116,8 @@ zub::Rig RigFromMesh(const zub::BuiltMesh& mesh)
 
 } // namespace
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
 
     // A drawn strip with a hole: two chains joined at their tips, an anchor,
     // painted weights.
@@ -129,7 +126,7 @@ int main(int argc, char** argv)
     zub::BuiltMesh drawn;
     if (!zub::BuildMeshFromOutlines({{{0, 0}, {60, 0}, {60, 30}, {0, 30}}, {{25, 10}, {35, 10}, {35, 20}, {25, 20}}},
                                     settings, drawn))
-        return 3;
+        return false;
     zub::Rig strip = RigFromMesh(drawn);
     strip.outlineRings = {{0, 0, 60, 0, 60, 30, 0, 30}, {25, 10, 35, 10, 35, 20, 25, 20}};
     AddChain(strip, {{5, 15}, {12, 16}, {20, 15}});
@@ -148,7 +145,7 @@ int main(int argc, char** argv)
     settings.expansion = 1;
     zub::BuiltMesh traced;
     if (!zub::TraceLayerMesh(grid, settings, traced))
-        return 3;
+        return false;
     zub::Rig disc = RigFromMesh(traced);
     AddChain(disc, {{12, 12}, {12, 16}, {12, 20}, {13, 22}});
 
@@ -183,5 +180,5 @@ int main(int argc, char** argv)
     seeds.Add("sample", Seed(zub::EncodeRig(sample), sample, {turned, wide, window}));
     seeds.Add("default", Seed(zub::DefaultRigBytes(), zub::Rig{}, {still}));
     seeds.Add("damaged", Seed(damaged, sample, {still}));
-    return seeds.Finish();
+    return true;
 }

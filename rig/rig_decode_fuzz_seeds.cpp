@@ -4,11 +4,8 @@
 
 #include "common/fuzz_seeds.h"
 
-int main(int argc, char** argv)
+bool zub::MakeSeeds(SeedFolder& seeds)
 {
-    zub::SeedFolder seeds(argc, argv);
-    if (!seeds)
-        return 2;
     const std::pair<const char*, zub::Rig> rigs[] = {
         {"default", zub::Rig{}},
         {"pins", zub::testing::SampleRig()},
@@ -18,5 +15,5 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, rig] : rigs)
         seeds.Add(name, zub::EncodeRig(rig));
-    return seeds.Finish();
+    return true;
 }

@@ -1,0 +1,12 @@
+// The main of every fuzz target's seed program (see fuzz_seeds.h).
+#include "common/fuzz_seeds.h"
+
+int main(int argc, char** argv)
+{
+    zub::SeedFolder seeds(argc, argv);
+    if (!seeds)
+        return 2;
+    if (!zub::MakeSeeds(seeds))
+        return 3;
+    return seeds.Finish();
+}
