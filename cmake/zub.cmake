@@ -140,6 +140,32 @@ function(zub_folder folder)
   endif()
 endfunction()
 
+# zub_aex(name main|global LIBRARY lib [SOURCES ...])
+# The plug-in file <name>.aex in ZUB_PLUGINS_DIR, as the host loads it. It
+# exports only PluginDataEntryFunction2 and EffectMain (<name>.def beside
+# the call; both live in `lib`, so their object is always linked in), links
+# every runtime statically so that it imports only system DLLs, and carries
+# the plug-in's PiPL (zub_pipl) and the version resource (<name>.rc.in).
+# Windows builds only, with the RC language enabled.
+set(ZUB_PLUGINS_DIR ${CMAKE_BINARY_DIR}/plugins)
+function(zub_aex name which)
+  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES" ${ARGN})
+  zub_pipl(${which} pipl_bin)
+  set(ZUB_PIPL_BIN ${pipl_bin})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${name}.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${pipl_bin})
+  add_library(${name} SHARED ${ARG_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.def ${rc} ${pipl_bin})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARY} zub_warnings)
+  target_link_options(${name} PRIVATE -Wl,--undefined=EffectMain -Wl,--undefined=PluginDataEntryFunction2)
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".aex" OUTPUT_NAME ${name} LINKER_LANGUAGE CXX
+    RUNTIME_OUTPUT_DIRECTORY ${ZUB_PLUGINS_DIR})
+  if(ZUB_ONLY_LABEL)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 # zub_pipl(main|global out_var)
 # The PiPL resource bytes of one plug-in, written while building by a
 # generator built for the build machine (tools/make_pipl.cpp) from the same
