@@ -3,6 +3,8 @@
 #include "common/param_array.h"
 #include "common/presets.h"
 
+#include "hostapi/pf_suites.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,20 @@ void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value)
 {
     if (ParamAt(params, index) && PopupAt(params, index, value) != value)
         WritePopup(params, index, value);
+}
+
+void ShowParamDisabled(const PF_InData* in_data, const PF_ParamUtilsSuite3& utils, PF_ParamDef* const params[],
+                       int index, bool disabled)
+{
+    const PF_ParamDef* current = ParamAt(params, index);
+    if (!in_data || !current || !utils.PF_UpdateParamUI)
+        return;
+    PF_ParamDef copy = *current;
+    if (disabled)
+        copy.ui_flags |= PF_PUI_DISABLED;
+    else
+        copy.ui_flags &= ~PF_PUI_DISABLED;
+    utils.PF_UpdateParamUI(in_data->effect_ref, index, &copy);
 }
 
 bool ButtonClicked(PF_ParamDef* params[], int index)

@@ -1,5 +1,5 @@
-// param_toolkit.h: what both plug-ins build their parameters with and how
-// both change them in USER_CHANGED_PARAM.
+// param_toolkit.h: what both plug-ins build their parameters with, and how
+// both act on them in USER_CHANGED_PARAM and UPDATE_PARAMS_UI.
 //
 //   PF_ParamDef def = zub::SliderDefinition("Mass", {0.05, 50, 0.1, 10, 1, 2, 0}, 9, PF_ParamFlag_SUPERVISE);
 //   if (const PF_Err err = zub::AddParam(in_data, def, &LogRefusal))   // LogRefusal: the plug-in's own line
@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <span>
 #include <string>
+
+struct PF_ParamUtilsSuite3;
 
 namespace zub {
 
@@ -87,6 +89,14 @@ void FollowPresetSliders(PF_ParamDef* params[], int popup, int rowCount, int hel
 
 // Writes `value` into a popup that is there and shows another item.
 void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value);
+
+// ---- the panel ----
+
+// Greys parameter `index` out, or back in: a copy of its definition with
+// PF_PUI_DISABLED set or cleared goes to the suite's PF_UpdateParamUI.
+// Nothing for a parameter the array lacks.
+void ShowParamDisabled(const PF_InData* in_data, const PF_ParamUtilsSuite3& utils, PF_ParamDef* const params[],
+                       int index, bool disabled);
 
 // ---- buttons ----
 

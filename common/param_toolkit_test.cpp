@@ -1,11 +1,13 @@
 #include "common/param_toolkit.h"
 
+#include "hostapi/pf_suites.h"
 #include "testhost/testhost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zub {
@@ -133,6 +135,30 @@ TEST(FollowPresetSliders, OnlyARowTheSlidersLeftGoesBackToCustom)
         EXPECT_EQ(a.Changed(0), row.want != row.shown);
     }
     FollowPresetSliders(nullptr, 0, 5, 0);
+}
+
+// What PF_UpdateParamUI was handed: index and UI flags.
+std::vector<std::pair<int, PF_ParamUIFlags>> g_updates;
+PF_Err RecordUpdate(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def)
+{
+    g_updates.push_back({index, def->ui_flags});
+    return PF_Err_NONE;
+}
+
+TEST(ShowParamDisabled, HandsOverACopyWithOnlyThatFlagChanged)
+{
+    g_updates.clear();
+    Array a;
+    a.defs[1].ui_flags = PF_PUI_INVISIBLE;
+    a.defs[2].ui_flags = PF_PUI_DISABLED | PF_PUI_INVISIBLE;
+    PF_InData in_data = {};
+    PF_ParamUtilsSuite3 utils = {};
+    utils.PF_UpdateParamUI = &RecordUpdate;
+    ShowParamDisabled(&in_data, utils, a.params, 1, true);
+    ShowParamDisabled(&in_data, utils, a.params, 2, false);
+    ShowParamDisabled(&in_data, utils, a.params, 6, true);
+    EXPECT_THAT(g_updates, ElementsAre(std::pair{1, PF_PUI_DISABLED | PF_PUI_INVISIBLE}, std::pair{2, PF_PUI_INVISIBLE}));
+    EXPECT_EQ(a.defs[1].ui_flags, PF_PUI_INVISIBLE) << "the host's own definition is left alone";
 }
 
 TEST(ButtonClicked, AButtonOrATickedStandIn)

@@ -9,13 +9,14 @@
 // null and are checked before each call. The guard releases exactly what it
 // acquired, by the same name and version, when it goes out of scope.
 // zub::SuiteHolder is the same thing owned through a unique pointer, for a
-// suite that must outlive a block or be chosen at run time. The AEGP suites
-// that several files use have short names (zub::LayerSuite and so on), each
-// for the one version the plug-ins ask for.
+// suite that must outlive a block or be chosen at run time. The suites that
+// several files use have short names (zub::LayerSuite and so on), each for
+// the one version the plug-ins ask for.
 #pragma once
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"
+#include "hostapi/pf_suites.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,5 +113,7 @@ using MemorySuite = ScopedSuite<AEGP_MemorySuite1>;
 using PFInterfaceSuite = ScopedSuite<AEGP_PFInterfaceSuite1>;
 using StreamSuite = ScopedSuite<AEGP_StreamSuite11>;
 using UtilitySuite = ScopedSuite<AEGP_UtilitySuite13>;
+using HandleSuite = ScopedSuite<PF_HandleSuite2>;
+using ParamUtilsSuite = ScopedSuite<PF_ParamUtilsSuite3>;
 
 }  // namespace zub

@@ -148,20 +148,12 @@ bool GlobalModeIsAdjust(PF_ParamDef* const params[])
 
 PF_Err GlobalUpdateParamsUi(PF_InData* in_data, PF_ParamDef* params[])
 {
-    ScopedSuite<PF_ParamUtilsSuite3> utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
+    ParamUtilsSuite utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
     if (!utils || !utils->PF_UpdateParamUI || !params)
         return PF_Err_NONE;
     const bool adjust = GlobalModeIsAdjust(params);
-    for (const int index : {kGlobalParamPreset, kGlobalParamForcesPreset}) {
-        if (!params[index])
-            continue;
-        PF_ParamDef copy = *params[index];
-        if (adjust)
-            copy.ui_flags |= PF_PUI_DISABLED;
-        else
-            copy.ui_flags &= ~PF_PUI_DISABLED;
-        utils->PF_UpdateParamUI(in_data->effect_ref, index, &copy);
-    }
+    for (const int index : {kGlobalParamPreset, kGlobalParamForcesPreset})
+        ShowParamDisabled(in_data, *utils.get(), params, index, adjust);
     return PF_Err_NONE;
 }
 

@@ -20,8 +20,6 @@ constexpr size_t kTotalLengthOffset = 8;
 constexpr size_t kMinTrustedLength = 12;  // a length word below this is not trusted
 constexpr size_t kMinHandleBytes = 4;
 
-using HandleSuite = ScopedSuite<PF_HandleSuite2>;
-
 HandleSuite AcquireHandleSuite(const PF_InData* in_data)
 {
     return HandleSuite(in_data, kPFHandleSuite, kPFHandleSuiteVersion2);

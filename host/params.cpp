@@ -68,7 +68,7 @@ PF_Err AddCheckbox(PF_InData* in_data, const char* name, const char* label, bool
 
 void DisposeHandle(const PF_InData* in_data, PF_Handle handle)
 {
-    ScopedSuite<PF_HandleSuite2> suite(in_data, kPFHandleSuite, kPFHandleSuiteVersion2);
+    HandleSuite suite(in_data, kPFHandleSuite, kPFHandleSuiteVersion2);
     if (suite && suite->host_dispose_handle && handle)
         suite->host_dispose_handle(handle);
 }
@@ -384,7 +384,7 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
     const bool adjust = linked && IsAdjustMode(values);
     const bool globalLoop = adjust && std::isfinite(values[kRowLoop]) && values[kRowLoop] > 0.5;
 
-    ScopedSuite<PF_ParamUtilsSuite3> utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
+    ParamUtilsSuite utils(in_data, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
     if (!utils || !utils->PF_UpdateParamUI)
         return PF_Err_NONE;
 
@@ -398,9 +398,6 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
                                       kParamTurbulenceSize, kParamTurbulenceSpeed, kParamRandomSeed};
     static_assert(sizeof kDriven / sizeof kDriven[0] == 26);
     for (const int index : kDriven) {
-        const PF_ParamDef* current = params[index];
-        if (!current)
-            continue;
         bool disabled = linked;
         // Adjust mode moves the local values instead of replacing them; only
         // the loop is taken over, and only while the Global Controls loop.
@@ -409,12 +406,7 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
                 index == kParamLoop || index == kParamLoopStart || index == kParamLoopDuration;
             disabled = loopSetting && globalLoop;
         }
-        PF_ParamDef copy = *current;
-        if (disabled)
-            copy.ui_flags |= PF_PUI_DISABLED;
-        else
-            copy.ui_flags &= ~PF_PUI_DISABLED;
-        utils->PF_UpdateParamUI(in_data->effect_ref, index, &copy);
+        ShowParamDisabled(in_data, *utils.get(), params, index, disabled);
     }
     return PF_Err_NONE;
 }
