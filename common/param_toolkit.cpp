@@ -112,6 +112,14 @@ void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value)
         WritePopup(params, index, value);
 }
 
+PF_ParamDef* ChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra, int count)
+{
+    if (!extra || !params)
+        return nullptr;
+    const int index = extra->param_index;
+    return index >= 1 && index < count ? params[index] : nullptr;
+}
+
 void ShowParamDisabled(const PF_InData* in_data, const PF_ParamUtilsSuite3& utils, PF_ParamDef* const params[],
                        int index, bool disabled)
 {

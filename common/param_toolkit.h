@@ -90,6 +90,13 @@ void FollowPresetSliders(PF_ParamDef* params[], int popup, int rowCount, int hel
 // Writes `value` into a popup that is there and shows another item.
 void SetPopupIfDifferent(PF_ParamDef* params[], int index, A_long value);
 
+// ---- USER_CHANGED_PARAM ----
+
+// The parameter the host says the user changed, in an array of `count`;
+// null without the record or the array, for the input layer (index 0),
+// for an index outside the array and for a missing entry.
+PF_ParamDef* ChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra, int count);
+
 // ---- the panel ----
 
 // Greys parameter `index` out, or back in: a copy of its definition with

@@ -137,6 +137,20 @@ TEST(FollowPresetSliders, OnlyARowTheSlidersLeftGoesBackToCustom)
     FollowPresetSliders(nullptr, 0, 5, 0);
 }
 
+TEST(ChangedParam, OnlyAParameterInTheArrayAfterTheInput)
+{
+    Array a;
+    for (const int index : {-1, 0, 6, 7, 1000}) {
+        const PF_UserChangedParamExtra extra{index};
+        EXPECT_EQ(ChangedParam(a.params, &extra, 7), nullptr) << index;
+    }
+    const PF_UserChangedParamExtra extra{5};
+    EXPECT_EQ(ChangedParam(a.params, &extra, 7), &a.defs[5]);
+    EXPECT_EQ(ChangedParam(a.params, &extra, 5), nullptr) << "a shorter array";
+    EXPECT_EQ(ChangedParam(nullptr, &extra, 7), nullptr);
+    EXPECT_EQ(ChangedParam(a.params, nullptr, 7), nullptr);
+}
+
 // What PF_UpdateParamUI was handed: index and UI flags.
 std::vector<std::pair<int, PF_ParamUIFlags>> g_updates;
 PF_Err RecordUpdate(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def)

@@ -211,12 +211,10 @@ void GlobalLinkLayers(PF_InData* in_data, PF_OutData* out_data, bool quiet, AEGP
 PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                               const PF_UserChangedParamExtra* extra, AEGP_PluginID pluginId)
 {
-    if (!extra || !params)
+    PF_ParamDef* changed = ChangedParam(params, extra, kGlobalParamCount);
+    if (!changed)
         return PF_Err_NONE;
     const int index = extra->param_index;
-    if (index < 1 || index >= kGlobalParamCount || !params[index])
-        return PF_Err_NONE;
-    PF_ParamDef* changed = params[index];
 
     switch (index) {
     case kGlobalParamLayers:

@@ -416,12 +416,10 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
 PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                         const PF_UserChangedParamExtra* extra)
 {
-    if (!extra || !params)
+    PF_ParamDef* changed = ChangedParam(params, extra, kParamCount);
+    if (!changed)
         return PF_Err_NONE;
     const int index = extra->param_index;
-    if (index < 0 || index >= kParamCount || !params[index])
-        return PF_Err_NONE;
-    PF_ParamDef* changed = params[index];
 
     switch (index) {
     case kParamEditRig:
