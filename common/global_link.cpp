@@ -261,12 +261,6 @@ bool IsGlobalControlsInstalled(const PF_InData* in_data)
     return false;
 }
 
-bool EffectMatchNameIs(const PF_InData* in_data, AEGP_EffectRefH effect, const char* matchName)
-{
-    EffectSuite effects(in_data, kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
-    return effects && MatchNameIs(*effects.get(), effect, matchName);
-}
-
 bool FindGlobalControlsLayer(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp,
                              GlobalControlsLayer& out)
 {

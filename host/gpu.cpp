@@ -315,8 +315,6 @@ void ForgetGpuFailures() noexcept { g_gpuFailures.store(0); }
 
 bool BindCudaDriver() { return Cuda().bound; }
 
-bool BindOpenCL() { return OpenCL().bound; }
-
 DeviceAllocator HostDeviceAllocator(const PF_InData* in_data, const PF_GPUDeviceSuite1* suite, A_u_long deviceIndex)
 {
     DeviceAllocator allocator;
