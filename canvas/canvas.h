@@ -20,7 +20,7 @@
 // DrawImageMesh on disjoint row bands.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <string>

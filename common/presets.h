@@ -14,7 +14,7 @@
 // set of settings matches.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <array>
 #include <cstdint>

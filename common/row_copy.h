@@ -9,7 +9,7 @@
 // input does not cover is transparent black.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include "hostapi/effect.h"
 

@@ -1,9 +1,9 @@
 // Hand-built meshes for the deformation tests.
 #pragma once
 
+#include "base/types.h"
 #include "mesh/mesh_query.h"
 #include "rig/rig.h"
-#include "sim/types.h"
 
 #include <cstdint>
 #include <random>

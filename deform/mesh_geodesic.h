@@ -13,7 +13,7 @@
 // the graph and handles must come from a validated rig.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,7 +8,7 @@
 // may pose one runtime at once.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <vector>
 

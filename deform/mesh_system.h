@@ -20,7 +20,7 @@
 // and never checks targets: a non-finite target gives non-finite output.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <string>

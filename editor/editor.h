@@ -51,13 +51,13 @@
 //                                widgets, icons, side panels
 #pragma once
 
+#include "base/types.h"
 #include "canvas/canvas.h"
 #include "deform/mesh_pose.h"
 #include "mesh/auto_trace.h"
 #include "mesh/outline.h"
 #include "rig/rig.h"
 #include "sim/chain_set.h"
-#include "sim/types.h"
 
 #include <array>
 #include <cstdint>

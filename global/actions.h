@@ -15,7 +15,7 @@
 // the user is told through the return message, the rest goes to the log.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"

@@ -9,7 +9,7 @@
 // the host hands them.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include "hostapi/effect.h"
 

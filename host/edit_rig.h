@@ -16,9 +16,9 @@
 // (as std::bad_alloc, for the dispatch), with every host resource given back.
 #pragma once
 
+#include "base/types.h"
 #include "editor/editor.h"
 #include "rig/rig.h"
-#include "sim/types.h"
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"

@@ -14,9 +14,9 @@
 // later. Pure functions of their arguments, safe on any thread.
 #pragma once
 
+#include "base/types.h"
 #include "common/presets.h"
 #include "host/layer_settings.h"
-#include "sim/types.h"
 
 #include <cstdint>
 

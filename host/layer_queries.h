@@ -13,7 +13,7 @@
 // they keep is the host matrix layout that AffineFromMatrix4 remembers.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include "hostapi/aegp_suites.h"
 #include "hostapi/effect.h"

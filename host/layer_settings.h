@@ -3,7 +3,7 @@
 // changes them.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 

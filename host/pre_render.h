@@ -19,8 +19,8 @@
 #include "host/layer_queries.h"
 #include "host/params.h"
 
+#include "base/types.h"
 #include "deform/mesh_pose.h"
-#include "sim/types.h"
 
 #include "hostapi/effect.h"
 

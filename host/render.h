@@ -13,7 +13,7 @@
 
 #include "common/row_copy.h"
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include "hostapi/effect.h"
 

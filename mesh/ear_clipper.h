@@ -18,7 +18,7 @@
 // clipper is meant to run once; its nodes live until it is destroyed.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <memory>

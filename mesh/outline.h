@@ -17,7 +17,7 @@
 // the editor shows; the others answer false or leave things out.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // other folders have their own.
 #pragma once
 
+#include "base/types.h"
 #include "common/numeric.h"
-#include "sim/types.h"
 
 namespace zub {
 

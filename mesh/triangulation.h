@@ -18,7 +18,7 @@
 // AddTriangle keeps them).
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <utility>

@@ -8,26 +8,6 @@
 
 namespace zub {
 
-bool Affine2::Invert(Affine2& out) const
-{
-    const double det = a * e - b * d;
-    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
-        return false;
-    Affine2 inv;
-    inv.a = e / det;
-    inv.b = -b / det;
-    inv.d = -d / det;
-    inv.e = a / det;
-    inv.c = -(inv.a * c + inv.b * f);
-    inv.f = -(inv.d * c + inv.e * f);
-    // A finite determinant does not make the translation finite.
-    for (double v : {inv.a, inv.b, inv.c, inv.d, inv.e, inv.f})
-        if (!std::isfinite(v))
-            return false;
-    out = inv;
-    return true;
-}
-
 int64_t RectWidth(const IRect& r)
 {
     return r.right > r.left ? int64_t(r.right) - r.left : 0;

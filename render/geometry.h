@@ -7,11 +7,11 @@
 // arguments. Boxes are grown by one pixel on each side so that the bilinear
 // taps and anti-aliased edges of the outermost pixels are inside; anything
 // outside +-kBoundsLimit pixels, NaN included, gives the empty rect, which
-// callers treat as nothing to render. Affine2::Invert (sim/types.h) and
-// RigRuntime::RestBounds (deform/rig_runtime.h) are defined here too.
+// callers treat as nothing to render. RigRuntime::RestBounds
+// (deform/rig_runtime.h) is defined here too.
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <span>

@@ -14,41 +14,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-TEST(Affine2Invert, IdentityAndRoundTrip)
-{
-    Affine2 inv{9, 9, 9, 9, 9, 9};
-    ASSERT_TRUE(Affine2{}.Invert(inv));
-    EXPECT_EQ(inv, Affine2{});
-
-    const Affine2 m{0.8, -0.6, 12.5, 0.3, 1.7, -40.0};
-    ASSERT_TRUE(m.Invert(inv));
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {3.5, -7.25}, {1000.0, 250.0}}) {
-        const double u = m.a * x + m.b * y + m.c, v = m.d * x + m.e * y + m.f;
-        EXPECT_NEAR(inv.a * u + inv.b * v + inv.c, x, 1e-9);
-        EXPECT_NEAR(inv.d * u + inv.e * v + inv.f, y, 1e-9);
-    }
-}
-
-TEST(Affine2Invert, RefusesSingularAndNonFinite)
-{
-    const Affine2 untouched{1, 2, 3, 4, 5, 6};
-    const Affine2 cases[] = {
-        {1e-13, 0, 0, 0, 1, 0},   // determinant 1e-13
-        {1, 2, 0, 2, 4, 0},       // rank 1
-        {kNaN, 0, 0, 0, 1, 0},
-        {kInf, 0, 0, 0, 1, 0},
-        {1, 0, kInf, 0, 1, 0},    // finite determinant, infinite translation
-        {1, 0, 0, 0, 1, kNaN},
-    };
-    for (const Affine2& m : cases) {
-        Affine2 out = untouched;
-        EXPECT_FALSE(m.Invert(out)) << m.a << " " << m.c << " " << m.f;
-        EXPECT_EQ(out, untouched);
-    }
-    Affine2 out;
-    EXPECT_TRUE((Affine2{1e-6, 0, 0, 0, 2e-6, 0}.Invert(out)));  // determinant 2e-12: small but usable
-}
-
 struct BoundsCase {
     const char* name;
     std::vector<double> xy;

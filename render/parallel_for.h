@@ -13,7 +13,7 @@
 // has been joined (the first one thrown, when several are).
 #pragma once
 
-#include "sim/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 

@@ -13,8 +13,8 @@
 // outside the arrays it is given.
 #pragma once
 
+#include "base/types.h"
 #include "render/geometry.h"
-#include "sim/types.h"
 
 #include <cstdint>
 #include <span>

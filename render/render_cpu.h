@@ -12,8 +12,8 @@
 // against anything but itself: build it with render/raster_setup.h.
 #pragma once
 
+#include "base/types.h"
 #include "render/raster_setup.h"
-#include "sim/types.h"
 
 namespace zub {
 

@@ -1,8 +1,8 @@
 // Meshes, images and helpers shared by the render tests.
 #pragma once
 
+#include "base/types.h"
 #include "render/raster_setup.h"
-#include "sim/types.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,9 +3,9 @@
 // tests hold every kernel against the scalar one).
 #pragma once
 
+#include "base/types.h"
 #include "render/raster_setup.h"
 #include "render/resample_band.h"
-#include "sim/types.h"
 
 namespace zub {
 

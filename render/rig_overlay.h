@@ -13,8 +13,8 @@
 // origin; pixel (i, j) has its centre at (i + 0.5, j + 0.5).
 #pragma once
 
+#include "base/types.h"
 #include "rig/rig.h"
-#include "sim/types.h"
 
 #include <cstdint>
 #include <span>

@@ -60,8 +60,6 @@ double Dynamics::SettleSeconds() const
     return T < 10.0 ? T : 10.0;
 }
 
-// Least squares on the plane spanned by c0, c1 through t:
-//   [A F; F B] (u, v) = ((P - t).c0, (P - t).c1), A = c0.c0, B = c1.c1, F = c0.c1
 double MotionWindow::CurrentPosition() const
 {
     const int32_t L = loopFrames;
@@ -78,22 +76,6 @@ double MotionWindow::CurrentTime() const
     const double rate = fps > 0.0 && std::isfinite(fps) ? fps : 30.0;
     const double p = loopFrames <= 0 ? double(frames.size()) - 2.0 + subFrame : CurrentPosition();
     return startTime + p / rate;
-}
-
-bool Affine3::PlaneCoords(double px, double py, double pz, double& u, double& v) const
-{
-    const double A = m00 * m00 + m10 * m10 + m20 * m20;
-    const double B = m01 * m01 + m11 * m11 + m21 * m21;
-    const double F = m00 * m01 + m10 * m11 + m20 * m21;
-    const double det = A * B - F * F;
-    if (!(std::fabs(det) > std::max(A * B, 1.0) * 1e-18))
-        return false;
-    const double qx = px - tx, qy = py - ty, qz = pz - tz;
-    const double q0 = qx * m00 + qy * m10 + qz * m20;
-    const double q1 = qx * m01 + qy * m11 + qz * m21;
-    u = (B * q0 - F * q1) / det;
-    v = (A * q1 - F * q0) / det;
-    return std::isfinite(u) && std::isfinite(v);
 }
 
 LoopWindow ComputeLoopWindow(double time, double frameDuration, double loopStart, double loopDuration,

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 
 namespace zub {
 namespace {
@@ -219,41 +218,6 @@ TEST(SnapToLoop, Table)
     for (const Case& c : cases)
         EXPECT_EQ(SnapToLoop(c.f, c.d), c.snapped) << c.f << " " << c.d;
     EXPECT_TRUE(std::isnan(SnapToLoop(kNaN, 2.0)));
-}
-
-TEST(PlaneCoords, RoundTripAndDegeneratePlanes)
-{
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> val(-3.0, 3.0);
-    for (int i = 0; i < 200; ++i) {
-        Affine3 m{val(rng), val(rng), val(rng), val(rng), val(rng), val(rng), val(rng), val(rng), val(rng),
-                  100 * val(rng), 100 * val(rng), 100 * val(rng)};
-        const double cx = m.m00 * m.m00 + m.m10 * m.m10 + m.m20 * m.m20;
-        const double cy = m.m01 * m.m01 + m.m11 * m.m11 + m.m21 * m.m21;
-        const double cross = m.m00 * m.m01 + m.m10 * m.m11 + m.m20 * m.m21;
-        if (cx * cy - cross * cross < 0.01)
-            continue;
-        const double u0 = 50 * val(rng), v0 = 50 * val(rng);
-        const double px = m.m00 * u0 + m.m01 * v0 + m.tx;
-        const double py = m.m10 * u0 + m.m11 * v0 + m.ty;
-        const double pz = m.m20 * u0 + m.m21 * v0 + m.tz;
-        double u = 0, v = 0;
-        ASSERT_TRUE(m.PlaneCoords(px, py, pz, u, v));
-        EXPECT_NEAR(u, u0, 1e-7);
-        EXPECT_NEAR(v, v0, 1e-7);
-        // A point off the plane projects to the same place.
-        ASSERT_TRUE(m.PlaneCoords(px + 5 * (m.m10 * m.m21 - m.m20 * m.m11), py + 5 * (m.m20 * m.m01 - m.m00 * m.m21),
-                                  pz + 5 * (m.m00 * m.m11 - m.m10 * m.m01), u, v));
-        EXPECT_NEAR(u, u0, 1e-7);
-        EXPECT_NEAR(v, v0, 1e-7);
-    }
-
-    Affine3 parallel{1, 2, 0, 2, 4, 0, 0, 0, 1, 0, 0, 0};
-    double u = 123, v = 456;
-    EXPECT_FALSE(parallel.PlaneCoords(1, 1, 0, u, v));
-    EXPECT_EQ(u, 123);
-    EXPECT_EQ(v, 456);
-    EXPECT_FALSE(Affine3{}.PlaneCoords(kNaN, 0, 0, u, v));
 }
 
 TEST(Numeric, ConversionsStayDefined)
