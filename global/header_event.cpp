@@ -2,8 +2,8 @@
 
 #include "global/params.h"
 
+#include "canvas/header_drawing.h"
 #include "common/global_link.h"
-#include "common/header_drawing.h"
 #include "common/suites.h"
 
 namespace zub {

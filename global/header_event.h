@@ -6,7 +6,7 @@
 // drawn. The status says how many main-effect layers of the composition
 // follow and how many there are, and whether Mode is Adjust; the canvas
 // draws it at the display scale and the pixels go to the host as one image
-// (common/header_drawing.h). Every failure ends the event quietly without
+// (canvas/header_drawing.h). Every failure ends the event quietly without
 // the handled flag; the command always returns 0.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "global/params.h"
 
-#include "common/header_drawing.h"
+#include "canvas/header_drawing.h"
 #include "common/log.h"
 #include "common/param_toolkit.h"
 #include "common/presets.h"

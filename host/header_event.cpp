@@ -4,7 +4,7 @@
 #include "host/global_merge.h"
 #include "host/params.h"
 
-#include "common/header_drawing.h"
+#include "canvas/header_drawing.h"
 #include "common/presets.h"
 #include "rig/rig_format.h"
 

@@ -4,7 +4,7 @@
 // Only a draw event of the Effect Controls window for parameter 0 or 1 is
 // handled: the status comes from the stored rig and the Global Controls
 // mirror, the canvas draws it at the display scale, and the pixels go to
-// the host as one image (common/header_drawing.h). Every failure ends the
+// the host as one image (canvas/header_drawing.h). Every failure ends the
 // event quietly without the handled flag; the command always returns 0.
 #pragma once
 

@@ -6,8 +6,8 @@
 
 #include "rig/rig_format.h"
 
+#include "canvas/header_drawing.h"
 #include "common/global_link.h"
-#include "common/header_drawing.h"
 #include "common/log.h"
 #include "common/numeric.h"
 #include "common/param_array.h"

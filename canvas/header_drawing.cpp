@@ -1,4 +1,4 @@
-#include "common/header_drawing.h"
+#include "canvas/header_drawing.h"
 
 #include <cmath>
 #include <cstring>

@@ -18,9 +18,9 @@
 // quietly; nothing is logged.
 #pragma once
 
-#include "common/suites.h"
-
 #include "canvas/controls_header.h"
+
+#include "common/suites.h"
 
 #include "hostapi/drawbot_suites.h"
 
