@@ -2,7 +2,7 @@
 #include "host/create_global_controls.h"
 
 #include "host/button_commands.h"
-#include "host/entry.h"
+#include "host/process_state.h"
 #include "host/root_nulls.h"
 
 #include "common/global_link.h"

@@ -4,10 +4,10 @@
 
 #include "host/arbitrary_data.h"
 #include "host/button_commands.h"
-#include "host/entry.h"
 #include "host/global_merge.h"
 #include "host/layer_queries.h"
 #include "host/params.h"
+#include "host/process_state.h"
 #include "host/root_nulls.h"
 
 #include "common/global_link.h"

@@ -6,6 +6,7 @@
 #include "host/params.h"
 #include "host/plugin_info.h"
 #include "host/pre_render.h"
+#include "host/process_state.h"
 #include "host/render.h"
 
 #include "common/diagnostics.h"
@@ -14,7 +15,6 @@
 
 #include "hostapi/aegp_suites.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,9 +33,6 @@ static_assert(kOutFlags2 == uint32_t(PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLA
 static_assert(FourCC("eFKT") == PF_KIND_EFFECT);
 
 namespace {
-
-// Written once, on the UI thread at GLOBAL_SETUP; read by render threads.
-std::atomic<int32_t> g_aegpPluginId{0};
 
 constexpr const char* kAboutFormat =
     "Corvintallish %s by Wrenfolly\rSecondary motion for any layer: pins swing, lag and settle with the layer's "
@@ -189,17 +186,15 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data)
     }
     // A failed registration leaves the id at 0, so the next GLOBAL_SETUP
     // tries again; a stored id is kept for the life of the process.
-    if (g_aegpPluginId.load() == 0) {
+    if (AegpPluginId() == 0) {
         AEGP_PluginID id = 0;
         const A_Err err = utility->AEGP_RegisterWithAEGP(nullptr, kAegpName, &id);
         if (err == 0)
-            g_aegpPluginId.store(id);
+            SetAegpPluginId(id);
         Log("AEGP registration: %s (%d)", err == 0 ? "ok" : "failed", static_cast<int>(err));
     }
     return PF_Err_NONE;
 }
-
-int32_t AegpPluginId() noexcept { return g_aegpPluginId.load(); }
 
 void OnModuleLoad() noexcept
 {

@@ -48,10 +48,6 @@ PF_Err About(PF_OutData* out_data);
 // once per process.
 PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data);
 
-// The id RegisterWithAEGP gave, 0 until it succeeded. Every AEGP call that
-// needs an id passes this one.
-int32_t AegpPluginId() noexcept;
-
 // Run by the loader: the crash logger and the load and unload lines.
 void OnModuleLoad() noexcept;
 void OnModuleUnload() noexcept;

@@ -1,5 +1,6 @@
 #include "host/entry.h"
 #include "host/plugin_info.h"
+#include "host/process_state.h"
 
 #include "testhost/host_test_util.h"
 #include "testhost/temp_folder.h"

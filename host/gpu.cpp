@@ -1,6 +1,7 @@
 #include "host/gpu.h"
 
 #include "host/pre_render.h"
+#include "host/process_state.h"
 #include "host/render.h"
 
 #include "deform/rig_runtime.h"
@@ -13,7 +14,6 @@
 #include "hostapi/pf_suites.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -26,11 +26,6 @@
 namespace zub {
 
 namespace {
-
-// ---- the failure latch ----
-
-// How many GPU renders failed in this process; it only grows.
-std::atomic<int> g_gpuFailures{0};
 
 // ---- binding ----
 
@@ -306,12 +301,6 @@ int RenderOpenCL(GpuContext& c, void* queue, const KernelArgs& a, const void* co
 using DeviceSuite = ScopedSuite<PF_GPUDeviceSuite1>;
 
 }  // namespace
-
-bool GpuHasFailed() noexcept { return g_gpuFailures.load() != 0; }
-
-void NoteGpuFailure() noexcept { g_gpuFailures.fetch_add(1); }
-
-void ForgetGpuFailures() noexcept { g_gpuFailures.store(0); }
 
 bool BindCudaDriver() { return Cuda().bound; }
 

@@ -14,8 +14,8 @@
 // in the system folder; natively libOpenCL.so.1 (the CUDA driver is looked
 // for only on Windows). A GPU failure other than running out of device
 // memory switches GPU rendering off for the rest of the process:
-// GpuHasFailed() then stays true, no pre-render offers the GPU and no new
-// device context is made.
+// GpuHasFailed() (process_state.h) then stays true, no pre-render offers the
+// GPU and no new device context is made.
 #pragma once
 
 #include "render/raster_setup.h"
@@ -107,10 +107,5 @@ PF_Err SmartRenderGPU(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderEx
 // device's kernel was made.
 PF_Err GpuDeviceSetup(PF_InData* in_data, PF_OutData* out_data, PF_GPUDeviceSetupExtra* extra);
 PF_Err GpuDeviceSetdown(PF_InData* in_data, PF_OutData* out_data, PF_GPUDeviceSetdownExtra* extra);
-
-bool GpuHasFailed() noexcept;
-void NoteGpuFailure() noexcept;
-// For tests: clear the latch, as at load.
-void ForgetGpuFailures() noexcept;
 
 }  // namespace zub

@@ -2,6 +2,7 @@
 #include "host/gpu_test_util.h"
 
 #include "host/entry.h"
+#include "host/process_state.h"
 
 #include "render/parallel_for.h"
 #include "render/render_cpu.h"

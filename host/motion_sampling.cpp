@@ -1,8 +1,8 @@
 #include "host/motion_sampling.h"
 
 #include "base/maths.h"
-#include "host/entry.h"
 #include "host/params.h"
+#include "host/process_state.h"
 
 #include "deform/rig_runtime.h"
 #include "sim/time_windows.h"

@@ -2,8 +2,8 @@
 
 #include "host/arbitrary_data.h"
 #include "host/global_merge.h"
-#include "host/gpu.h"
 #include "host/motion_sampling.h"
+#include "host/process_state.h"
 
 #include "deform/rig_runtime.h"
 #include "deform/rig_runtime_cache.h"

@@ -5,6 +5,7 @@
 #include "host/entry.h"
 #include "host/global_merge.h"
 #include "host/gpu.h"
+#include "host/process_state.h"
 
 #include "deform/rig_runtime_cache.h"
 #include "mesh/mesh_query.h"

@@ -3,8 +3,8 @@
 #include "host/root_nulls.h"
 
 #include "host/button_commands.h"
-#include "host/entry.h"
 #include "host/params.h"
+#include "host/process_state.h"
 
 #include "rig/rig_format.h"
 
