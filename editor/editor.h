@@ -51,6 +51,8 @@
 //                                widgets, icons, side panels
 #pragma once
 
+#include "editor/editor_input.h"
+
 #include "base/types.h"
 #include "canvas/canvas.h"
 #include "deform/mesh_pose.h"
@@ -76,26 +78,6 @@ struct RigRuntime;
 // ============================================================================
 // [SECTION] Records
 // ============================================================================
-
-// What the Edit Rig command hands the editor. Copied whole; the copy stays
-// as it is while the editor is open, except that an unreadable image is
-// cleared and a stored rig that does not validate is replaced by the
-// default rig.
-struct EditorInput {
-    int32_t imageWidth = 0;
-    int32_t imageHeight = 0;
-    std::vector<uint8_t> imagePixels;  // A, R, G, B, straight; rows top down, width * 4 bytes each
-    double pixelScale = 1.0;           // layer pixels per image pixel
-    double imageOriginX = 0.0;         // layer position of the image's top-left corner
-    double imageOriginY = 0.0;
-    Rig rig;                           // in layer pixels
-    int32_t placementFlag = 0;         // recorded into the built rig's centred flag
-    int32_t layerWidth = 0;            // recorded into the built rig's layer size
-    int32_t layerHeight = 0;
-    Dynamics dynamics;
-    int32_t presetIndex = 0;           // 0 Custom, 1..5 the physics presets
-    std::string layerName;             // UTF-8
-};
 
 // One chain in the editor, root first; one pin makes an anchor.
 struct EditorChain {

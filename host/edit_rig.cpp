@@ -18,10 +18,6 @@
 #include "hostapi/pf_suites.h"
 #include "rig/rig_format.h"
 
-#ifdef _WIN32
-#include "editor/editor_window.h"
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "base/types.h"
-#include "editor/editor.h"
+#include "editor/editor_input.h"
 #include "rig/rig.h"
 
 #include "hostapi/aegp_suites.h"
