@@ -1,6 +1,6 @@
 #include "canvas/canvas.h"
 
-#include "canvas/canvas_test_util.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include <gtest/gtest.h>
 

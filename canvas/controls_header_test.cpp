@@ -1,8 +1,8 @@
 #include "canvas/controls_header.h"
 
-#include "canvas/canvas_test_util.h"
-#include "canvas/controls_header_test_util.h"
 #include "canvas/text.h"
+#include "testing/canvas/canvas_test_util.h"
+#include "testing/canvas/controls_header_test_util.h"
 
 #include <gtest/gtest.h>
 

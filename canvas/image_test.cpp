@@ -1,7 +1,7 @@
 #include "canvas/canvas.h"
 
-#include "canvas/canvas_test_util.h"
 #include "render/parallel_for.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "canvas/text.h"
 
-#include "canvas/canvas_test_util.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include "base/utf8.h"
 

@@ -111,9 +111,9 @@ endfunction()
 
 # zub_folder(folder [DEPS ...] [TEST_DEPS ...] [LABELS ...])
 # The usual folder: library zub_<folder> from every .cpp that is not a test
-# (name_test.cpp), fuzzing code (*_fuzz*.cpp, fuzz_*.cpp) or a test helper
-# (*_test_util.cpp), and test program <folder>_tests from every name_test.cpp
-# and *_test_util.cpp.
+# (name_test.cpp) or fuzzing code (*_fuzz*.cpp, fuzz_*.cpp), and test
+# program <folder>_tests from every name_test.cpp. Test helpers live in
+# testing/.
 function(zub_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;LABELS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -121,7 +121,7 @@ function(zub_folder folder)
   set(test_sources "")
   foreach(f ${all})
     get_filename_component(n ${f} NAME)
-    if(n MATCHES "_test\\.cpp$" OR n MATCHES "_test_util\\.cpp$")
+    if(n MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${f})
     elseif(NOT n MATCHES "(^|_)fuzz")
       list(APPEND lib_sources ${f})

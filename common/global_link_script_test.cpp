@@ -1,7 +1,7 @@
 // The link expressions and scripts run in Node against the model of the
 // host's scripting object model (testhost/js/).
 #include "common/global_link.h"
-#include "common/global_link_test_util.h"
+#include "testing/common/global_link_test_util.h"
 
 #include "testhost/host_test_util.h"
 #include "testhost/injection_names.h"

@@ -1,5 +1,5 @@
 #include "deform/mesh_system.h"
-#include "deform/deform_test_util.h"
+#include "testing/deform/deform_test_util.h"
 
 #include <gtest/gtest.h>
 

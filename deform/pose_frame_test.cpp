@@ -1,9 +1,9 @@
 #include "deform/rig_runtime.h"
-#include "deform/deform_test_util.h"
 #include "sim/chain_set.h"
 #include "sim/sim_cache.h"
-#include "sim/sim_test_util.h"
 #include "sim/time_windows.h"
+#include "testing/deform/deform_test_util.h"
+#include "testing/sim/sim_test_util.h"
 
 #include <gtest/gtest.h>
 

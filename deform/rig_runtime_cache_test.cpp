@@ -1,8 +1,8 @@
 #include "deform/rig_runtime_cache.h"
-#include "deform/deform_test_util.h"
 #include "common/hash.h"
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/deform/deform_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "deform/rig_runtime.h"
-#include "deform/deform_test_util.h"
-#include "rig/rig_test_util.h"
+#include "testing/deform/deform_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

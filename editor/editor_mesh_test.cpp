@@ -1,5 +1,5 @@
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
 #include "rig/rig_format.h"
+#include "testing/editor/editor_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
-#include "canvas/canvas_test_util.h"
 #include "deform/rig_runtime.h"
 #include "render/rig_overlay.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The editor's drawing that fills bands of rows on worker threads; this
 // program also runs under ThreadSanitizer.
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
 #include <gtest/gtest.h>
 

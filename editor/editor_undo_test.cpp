@@ -1,7 +1,7 @@
 #include "deform/rig_runtime_cache.h"
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
 #include "rig/rig_format.h"
+#include "testing/editor/editor_test_util.h"
 
 #include <gtest/gtest.h>
 

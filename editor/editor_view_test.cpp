@@ -1,7 +1,7 @@
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
-#include "canvas/canvas_test_util.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include <gtest/gtest.h>
 

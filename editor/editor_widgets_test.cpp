@@ -1,8 +1,8 @@
 #include "editor/editor.h"
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
-#include "canvas/canvas_test_util.h"
 #include "canvas/text.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include <gtest/gtest.h>
 

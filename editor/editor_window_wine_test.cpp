@@ -4,10 +4,10 @@
 // test opens RunRigEditor on the main thread over a visible owner and a
 // second visible window while a driver thread watches and posts input.
 #include "editor/editor_window.h"
-#include "editor/editor_test_util.h"
-#include "editor/editor_window_test_util.h"
 #include "editor/window_policy.h"
 #include "rig/rig_format.h"
+#include "testing/editor/editor_test_util.h"
+#include "testing/editor/editor_window_test_util.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

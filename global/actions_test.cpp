@@ -1,10 +1,10 @@
 #include "global/actions.h"
-#include "global/actions_test_util.h"
 #include "global/entry.h"
+#include "testing/global/actions_test_util.h"
 
-#include "common/global_link_test_util.h"
 #include "testhost/host_test_util.h"
 #include "testhost/injection_names.h"
+#include "testing/common/global_link_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

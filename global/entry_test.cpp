@@ -1,12 +1,12 @@
 #include "global/entry.h"
-#include "global/effect_test_util.h"
 #include "global/plugin_info.h"
+#include "testing/global/effect_test_util.h"
 
 #include "common/pipl.h"
-#include "common/pipl_test_util.h"
 #include "testhost/host_test_util.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
+#include "testing/common/pipl_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

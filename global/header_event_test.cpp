@@ -1,6 +1,6 @@
-#include "global/effect_test_util.h"
 #include "global/entry.h"
 #include "global/header_event.h"
+#include "testing/global/effect_test_util.h"
 
 #include <gtest/gtest.h>
 

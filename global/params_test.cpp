@@ -1,6 +1,6 @@
-#include "global/effect_test_util.h"
 #include "global/entry.h"
 #include "global/params.h"
+#include "testing/global/effect_test_util.h"
 
 #include "common/presets.h"
 

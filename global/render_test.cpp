@@ -1,6 +1,6 @@
 #include "global/entry.h"
 #include "global/render.h"
-#include "global/render_test_util.h"
+#include "testing/global/render_test_util.h"
 
 #include <gtest/gtest.h>
 

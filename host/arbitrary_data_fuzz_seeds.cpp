@@ -5,7 +5,7 @@
 #include "host/arbitrary_data.h"
 
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/fuzz_seeds.h"
 

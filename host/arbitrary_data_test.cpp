@@ -1,6 +1,6 @@
 #include "host/arbitrary_data.h"
-#include "host/arbitrary_data_test_util.h"
 #include "host/entry.h"
+#include "testing/host/arbitrary_data_test_util.h"
 
 #include "common/byte_io.h"
 #include "testhost/host_test_util.h"

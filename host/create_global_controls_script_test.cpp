@@ -1,9 +1,9 @@
 // The Global Controls script, as Create Global Controls hands it over, run
 // in Node against the model of the host's scripting object model.
 #include "common/global_link.h"
-#include "common/global_link_test_util.h"
 #include "testhost/host_test_util.h"
 #include "testhost/injection_names.h"
+#include "testing/common/global_link_test_util.h"
 
 #include <gtest/gtest.h>
 

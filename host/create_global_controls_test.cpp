@@ -2,9 +2,9 @@
 // host: messages, making then using the layer, and the follow-on.
 #include "host/create_global_controls.h"
 
-#include "host/button_test_util.h"
 #include "host/entry.h"
 #include "host/params.h"
+#include "testing/host/button_test_util.h"
 
 #include "common/global_link.h"
 #include "testhost/testhost.h"

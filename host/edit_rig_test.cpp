@@ -5,10 +5,10 @@
 #include "host/edit_rig.h"
 
 #include "host/button_commands.h"
-#include "host/button_test_util.h"
 #include "host/entry.h"
 #include "host/params.h"
 #include "host/root_nulls.h"
+#include "testing/host/button_test_util.h"
 
 #include "common/presets.h"
 #include "rig/rig_format.h"

@@ -1,5 +1,5 @@
 #include "host/gpu.h"
-#include "host/gpu_test_util.h"
+#include "testing/host/gpu_test_util.h"
 
 #include "host/entry.h"
 #include "host/process_state.h"

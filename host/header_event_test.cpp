@@ -1,7 +1,7 @@
 #include "host/header_event.h"
 
 #include "host/entry.h"
-#include "host/header_event_test_util.h"
+#include "testing/host/header_event_test_util.h"
 
 #include <gtest/gtest.h>
 

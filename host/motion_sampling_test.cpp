@@ -4,8 +4,8 @@
 #include "host/params.h"
 
 #include "deform/rig_runtime_cache.h"
-#include "rig/rig_test_util.h"
 #include "sim/time_windows.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/hash.h"
 #include "testhost/host_test_util.h"

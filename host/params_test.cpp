@@ -1,5 +1,5 @@
 #include "host/params.h"
-#include "host/params_test_util.h"
+#include "testing/host/params_test_util.h"
 
 #include "host/entry.h"
 

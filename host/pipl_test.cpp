@@ -1,5 +1,5 @@
-#include "host/pipl_test_util.h"
 #include "host/plugin_info.h"
+#include "testing/host/pipl_test_util.h"
 
 #include "common/pipl.h"
 

@@ -1,11 +1,11 @@
 #include "host/pre_render.h"
-#include "host/pre_render_test_util.h"
+#include "testing/host/pre_render_test_util.h"
 
-#include "host/arbitrary_data_test_util.h"
 #include "host/entry.h"
 #include "host/global_merge.h"
 #include "host/gpu.h"
 #include "host/process_state.h"
+#include "testing/host/arbitrary_data_test_util.h"
 
 #include "deform/rig_runtime_cache.h"
 #include "mesh/mesh_query.h"

@@ -1,5 +1,5 @@
 #include "host/render.h"
-#include "host/render_test_util.h"
+#include "testing/host/render_test_util.h"
 
 #include "host/entry.h"
 

@@ -3,9 +3,9 @@
 #include "host/root_nulls.h"
 
 #include "common/global_link.h"
-#include "common/global_link_test_util.h"
 #include "testhost/host_test_util.h"
 #include "testhost/injection_names.h"
+#include "testing/common/global_link_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "host/root_nulls.h"
 
 #include "host/button_commands.h"
-#include "host/button_test_util.h"
 #include "host/entry.h"
 #include "host/params.h"
+#include "testing/host/button_test_util.h"
 
 #include "common/global_link.h"
 #include "testhost/testhost.h"

@@ -1,7 +1,7 @@
 #include "mesh/auto_trace.h"
 
 #include "mesh/mesh_query.h"
-#include "mesh/mesh_test_util.h"
+#include "testing/mesh/mesh_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mesh/mesh_builder.h"
-#include "mesh/mesh_test_util.h"
+#include "testing/mesh/mesh_test_util.h"
 
 #include "common/fuzz_input.h"
 

@@ -1,6 +1,6 @@
 #include "mesh/triangulation.h"
 
-#include "mesh/mesh_test_util.h"
+#include "testing/mesh/mesh_test_util.h"
 
 #include <gtest/gtest.h>
 

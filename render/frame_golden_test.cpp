@@ -7,14 +7,14 @@
 // failure message prints the new one).
 #include "base/maths.h"
 #include "common/hash.h"
-#include "deform/deform_test_util.h"
 #include "deform/rig_runtime.h"
 #include "mesh/auto_trace.h"
 #include "render/geometry.h"
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
-#include "render/render_test_util.h"
-#include "sim/sim_test_util.h"
+#include "testing/deform/deform_test_util.h"
+#include "testing/render/render_test_util.h"
+#include "testing/sim/sim_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "mesh/mesh_builder.h"
 #include "mesh/mesh_query.h"
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/fuzz_seeds.h"
 

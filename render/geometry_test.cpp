@@ -1,6 +1,6 @@
 #include "render/geometry.h"
 
-#include "render/render_test_util.h"
+#include "testing/render/render_test_util.h"
 
 #include <gtest/gtest.h>
 

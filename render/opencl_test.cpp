@@ -5,8 +5,8 @@
 // a platform the tests skip.
 #include "render/kernel_texts.h"
 #include "render/render_cpu.h"
-#include "render/render_test_util.h"
 #include "render/zub_raster.h"
+#include "testing/render/render_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "render/raster_setup.h"
 
-#include "render/render_test_util.h"
 #include "render/zub_raster.h"
+#include "testing/render/render_test_util.h"
 
 #include <gtest/gtest.h>
 

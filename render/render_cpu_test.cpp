@@ -1,7 +1,7 @@
 #include "render/render_cpu.h"
 
 #include "render/parallel_for.h"
-#include "render/render_test_util.h"
+#include "testing/render/render_test_util.h"
 
 #include <gtest/gtest.h>
 

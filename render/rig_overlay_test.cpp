@@ -1,7 +1,7 @@
 #include "render/rig_overlay.h"
 
-#include "render/render_test_util.h"
-#include "rig/rig_test_util.h"
+#include "testing/render/render_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "render/geometry.h"
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
-#include "render/render_test_util.h"
 #include "render/rig_overlay.h"
-#include "rig/rig_test_util.h"
+#include "testing/render/render_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rig decoder's seed inputs: valid encodings.
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/fuzz_seeds.h"
 

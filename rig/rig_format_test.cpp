@@ -1,5 +1,5 @@
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/byte_io.h"
 

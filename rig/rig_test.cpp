@@ -1,5 +1,5 @@
 #include "rig/rig.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

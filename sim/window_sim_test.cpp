@@ -1,9 +1,9 @@
 #include "sim/window_sim.h"
 
 #include "sim/sim_cache.h"
-#include "sim/sim_test_util.h"
 #include "sim/time_windows.h"
 #include "sim/vec3.h"
+#include "testing/sim/sim_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Loads CorvintallishGlobal.aex the way a host does (LoadLibrary,
 // FindResource, GetProcAddress) and drives it through the stand-in host.
 // Runs under Wine. The module stays loaded for the whole program.
-#include "global/actions_test_util.h"
-#include "global/effect_test_util.h"
-#include "global/render_test_util.h"
+#include "testing/global/actions_test_util.h"
+#include "testing/global/effect_test_util.h"
+#include "testing/global/render_test_util.h"
 
 #include "common/pipl.h"
-#include "common/pipl_test_util.h"
 #include "testhost/aex_module.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
+#include "testing/common/pipl_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

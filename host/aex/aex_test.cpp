@@ -1,19 +1,19 @@
 // Loads Corvintallish.aex the way a host does (LoadLibrary, FindResource,
 // GetProcAddress) and drives it through the stand-in host. Runs under Wine.
 // The module stays loaded for the whole program; the last test unloads it.
-#include "host/arbitrary_data_test_util.h"
-#include "host/gpu_test_util.h"
-#include "host/button_test_util.h"
-#include "host/header_event_test_util.h"
-#include "host/params_test_util.h"
-#include "host/pipl_test_util.h"
-#include "host/pre_render_test_util.h"
-#include "host/render_test_util.h"
 #include "host/plugin_info.h"
 #include "host/edit_rig.h"
+#include "testing/host/arbitrary_data_test_util.h"
+#include "testing/host/button_test_util.h"
+#include "testing/host/gpu_test_util.h"
+#include "testing/host/header_event_test_util.h"
+#include "testing/host/params_test_util.h"
+#include "testing/host/pipl_test_util.h"
+#include "testing/host/pre_render_test_util.h"
+#include "testing/host/render_test_util.h"
 
-#include "editor/editor_window_test_util.h"
 #include "rig/rig_format.h"
+#include "testing/editor/editor_window_test_util.h"
 
 #include "common/pipl.h"
 #include "testhost/aex_module.h"

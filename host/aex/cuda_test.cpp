@@ -8,7 +8,7 @@
 //   CudaBound      the whole stand-in
 #include "host/entry.h"
 #include "host/gpu.h"
-#include "host/gpu_test_util.h"
+#include "testing/host/gpu_test_util.h"
 
 #include "render/parallel_for.h"
 #include "render/render_cpu.h"

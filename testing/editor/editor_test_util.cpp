@@ -1,6 +1,6 @@
-#include "editor/editor_test_util.h"
+#include "testing/editor/editor_test_util.h"
 
-#include "canvas/canvas_test_util.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #include "mesh/mesh_builder.h"
 #include "mesh/mesh_query.h"

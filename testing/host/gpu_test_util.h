@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/gpu.h"
-#include "host/render_test_util.h"
+#include "testing/host/render_test_util.h"
 
 #include <gtest/gtest.h>
 

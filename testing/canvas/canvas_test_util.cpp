@@ -1,4 +1,4 @@
-#include "canvas/canvas_test_util.h"
+#include "testing/canvas/canvas_test_util.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

@@ -1,4 +1,4 @@
-#include "render/render_test_util.h"
+#include "testing/render/render_test_util.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,13 +4,13 @@
 
 #include "host/motion_sampling.h"
 #include "host/params.h"
-#include "host/params_test_util.h"
 #include "host/pre_render.h"
+#include "testing/host/params_test_util.h"
 
 #include "deform/rig_runtime.h"
 #include "render/geometry.h"
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include "common/hash.h"
 

@@ -4,13 +4,13 @@
 
 #include "global/params.h"
 
-#include "canvas/controls_header_test_util.h"
 #include "common/global_link.h"
-#include "common/pipl_test_util.h"
 #include "common/presets.h"
 #include "common/product.h"
 #include "testhost/effect_fixture.h"
 #include "testhost/testhost.h"
+#include "testing/canvas/controls_header_test_util.h"
+#include "testing/common/pipl_test_util.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

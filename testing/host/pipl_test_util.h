@@ -5,7 +5,7 @@
 
 #include "host/plugin_info.h"
 
-#include "common/pipl_test_util.h"
+#include "testing/common/pipl_test_util.h"
 
 #include <vector>
 

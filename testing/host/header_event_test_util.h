@@ -2,12 +2,12 @@
 // natively, the .aex's under Wine.
 #pragma once
 
-#include "host/params_test_util.h"
+#include "testing/host/params_test_util.h"
 
 #include "canvas/controls_header.h"
-#include "canvas/controls_header_test_util.h"
 #include "rig/rig_format.h"
-#include "rig/rig_test_util.h"
+#include "testing/canvas/controls_header_test_util.h"
+#include "testing/rig/rig_test_util.h"
 
 #include <gtest/gtest.h>
 

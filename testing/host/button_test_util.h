@@ -15,8 +15,8 @@
 
 #include "host/arbitrary_data.h"
 #include "host/params.h"
-#include "host/params_test_util.h"
 #include "host/root_nulls.h"
+#include "testing/host/params_test_util.h"
 
 #include "rig/rig_format.h"
 

@@ -2,8 +2,8 @@
 // natively, the .aex's under Wine.
 #pragma once
 
-#include "host/pre_render_test_util.h"
 #include "host/render.h"
+#include "testing/host/pre_render_test_util.h"
 
 #include <gtest/gtest.h>
 

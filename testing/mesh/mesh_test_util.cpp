@@ -1,4 +1,4 @@
-#include "mesh/mesh_test_util.h"
+#include "testing/mesh/mesh_test_util.h"
 
 #include <algorithm>
 #include <cmath>

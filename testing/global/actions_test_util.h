@@ -2,8 +2,8 @@
 // EffectMain: the library's natively, CorvintallishGlobal.aex's under Wine.
 #pragma once
 
-#include "global/effect_test_util.h"
 #include "global/params.h"
+#include "testing/global/effect_test_util.h"
 
 #include "common/global_link.h"
 #include "common/presets.h"

@@ -1,4 +1,4 @@
-#include "editor/editor_window_test_util.h"
+#include "testing/editor/editor_window_test_util.h"
 
 #include <chrono>
 #include <cstdlib>
