@@ -16,7 +16,7 @@
 #include "canvas/canvas.h"
 #include "canvas/text.h"
 
-#include "common/fuzz_input.h"
+#include "testing/fuzz/fuzz_input.h"
 
 #include "base/utf8.h"
 

@@ -1,7 +1,7 @@
 // The text target's seed inputs: plain and accented names, CJK and emoji,
 // broken, overlong and surrogate sequences, a name too long for its width,
 // and a pen far outside the canvas.
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 #include <limits>
 #include <string>

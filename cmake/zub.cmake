@@ -70,7 +70,7 @@ endfunction()
 # zub_fuzz(name SOURCES ... SEED_SOURCES ... [DEPS ...])
 # A libFuzzer target, built only by the fuzz preset. Its seeds are committed
 # in the folder <name>_seeds beside it; the seed program (SEED_SOURCES and
-# the common main, see common/fuzz_seeds.h) checks them and empties the
+# the common main, see testing/fuzz/fuzz_seeds.h) checks them and empties the
 # corpus, then the test runs
 # the fuzzer for ZUB_FUZZ_SECONDS on a fresh corpus plus the seeds. A single
 # input slower than ZUB_FUZZ_INPUT_SECONDS counts as a finding (a hang).
@@ -85,7 +85,7 @@ function(zub_fuzz name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zub_warnings)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  add_executable(${name}_seeds ${ARG_SEED_SOURCES} ${PROJECT_SOURCE_DIR}/common/fuzz_seeds_main.cpp)
+  add_executable(${name}_seeds ${ARG_SEED_SOURCES} ${PROJECT_SOURCE_DIR}/testing/fuzz/fuzz_seeds_main.cpp)
   target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} zub_warnings)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)

@@ -18,7 +18,7 @@
 #include "rig/rig_format.h"
 
 #include "common/byte_io.h"
-#include "common/fuzz_input.h"
+#include "testing/fuzz/fuzz_input.h"
 #include "testhost/temp_folder.h"
 #include "testhost/testhost.h"
 

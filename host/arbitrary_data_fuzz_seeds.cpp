@@ -7,7 +7,7 @@
 #include "rig/rig_format.h"
 #include "testing/rig/rig_test_util.h"
 
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 namespace {
 

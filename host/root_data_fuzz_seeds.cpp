@@ -1,7 +1,7 @@
 // The Root Data parser's seed inputs: valid byte forms.
 #include "host/arbitrary_data.h"
 
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 bool zub::MakeSeeds(SeedFolder& seeds)
 {

@@ -15,7 +15,7 @@
 #include "common/global_link.h"
 #include "host/root_nulls.h"
 
-#include "common/fuzz_input.h"
+#include "testing/fuzz/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The script text target's seed inputs: names with quotes, backslashes,
 // line breaks and comment closers, non-ASCII and broken UTF-8, and UTF-16
 // with pairs, lone surrogates and a zero.
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Auto Trace's seed inputs: small shapes (a disc, a ring, islands, a thin
 // line, a checkerboard, one cell) with usual and unusual settings.
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 #include <cmath>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "mesh/mesh_builder.h"
 #include "testing/mesh/mesh_test_util.h"
 
-#include "common/fuzz_input.h"
+#include "testing/fuzz/fuzz_input.h"
 
 #include <cmath>
 #include <cstdint>

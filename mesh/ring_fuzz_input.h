@@ -18,8 +18,8 @@
 
 #include "mesh/outline.h"
 
-#include "common/fuzz_input.h"
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_input.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,5 @@
 // The main of every fuzz target's seed program (see fuzz_seeds.h).
-#include "common/fuzz_seeds.h"
+#include "testing/fuzz/fuzz_seeds.h"
 
 int main(int argc, char** argv)
 {
