@@ -261,12 +261,18 @@ bool IsGlobalControlsInstalled(const PF_InData* in_data)
     return false;
 }
 
+bool EffectMatchNameIs(const PF_InData* in_data, AEGP_EffectRefH effect, const char* matchName)
+{
+    EffectSuite effects(in_data, kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
+    return effects && MatchNameIs(*effects.get(), effect, matchName);
+}
+
 bool FindGlobalControlsLayer(const PF_InData* in_data, AEGP_PluginID pluginId, AEGP_CompH comp,
                              GlobalControlsLayer& out)
 {
     AEGP_LayerH found = nullptr;
-    WalkEffects(in_data, pluginId, comp, [&](const AEGP_EffectSuite4& effects, AEGP_LayerH layer, AEGP_EffectRefH e) {
-        if (!MatchNameIs(effects, e, kGlobalEffectMatchName))
+    WalkEffects(in_data, pluginId, comp, [&](const AEGP_EffectSuite4&, AEGP_LayerH layer, AEGP_EffectRefH e) {
+        if (!EffectMatchNameIs(in_data, e, kGlobalEffectMatchName))
             return false;
         found = layer;
         return true;

@@ -159,6 +159,9 @@ void ForEachCompLayer(const PF_InData* in_data, AEGP_CompH comp,
 // cannot tell.
 bool IsGlobalControlsInstalled(const PF_InData* in_data);
 
+// Whether an effect on a layer is the installed effect of that match name.
+bool EffectMatchNameIs(const PF_InData* in_data, AEGP_EffectRefH effect, const char* matchName);
+
 // The first layer from the top that carries the Global Controls effect.
 struct GlobalControlsLayer {
     AEGP_LayerH layer = nullptr;

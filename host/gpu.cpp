@@ -137,6 +137,14 @@ OpenCLRuntime& OpenCL()
     return cl;
 }
 
+}  // namespace
+
+// Every user of a binding asks here first.
+bool BindCudaDriver() { return Cuda().bound; }
+bool BindOpenCL() { return OpenCL().bound; }
+
+namespace {
+
 constexpr const char* kKernelName = "zub_render_bgra";
 
 void SetError(std::string* errorText, std::string message)
@@ -159,11 +167,11 @@ GpuContext* NewContext(int32_t kind, void* context, void* device, void* queue, v
 
 GpuContext* CreateCudaContext(void* context, void* device, void* queue, std::string* errorText)
 {
-    CudaDriver& cu = Cuda();
-    if (!cu.bound) {
+    if (!BindCudaDriver()) {
         SetError(errorText, "CUDA driver not found");
         return nullptr;
     }
+    CudaDriver& cu = Cuda();
     if (cu.push(static_cast<zcu_context>(context)) != ZCU_SUCCESS) {
         SetError(errorText, "CUDA context unavailable");
         return nullptr;
@@ -231,8 +239,10 @@ struct KernelArgs {
 int RenderCuda(GpuContext& c, void* queue, const KernelArgs& a, const void* const host[3], const size_t bytes[3],
                int32_t width, int32_t height)
 {
+    if (!BindCudaDriver())
+        return kGpuFailed;
     CudaDriver& cu = Cuda();
-    if (!cu.bound || cu.push(static_cast<zcu_context>(c.context)) != ZCU_SUCCESS)
+    if (cu.push(static_cast<zcu_context>(c.context)) != ZCU_SUCCESS)
         return kGpuFailed;
     const auto stream = static_cast<zcu_stream>(queue);
     void* const device[3] = {a.tri, a.binStart, a.binList};
@@ -261,9 +271,9 @@ int RenderCuda(GpuContext& c, void* queue, const KernelArgs& a, const void* cons
 int RenderOpenCL(GpuContext& c, void* queue, const KernelArgs& a, const void* const host[3], const size_t bytes[3],
                  int32_t width, int32_t height)
 {
-    OpenCLRuntime& cl = OpenCL();
-    if (!cl.bound)
+    if (!BindOpenCL())
         return kGpuFailed;
+    OpenCLRuntime& cl = OpenCL();
     const auto q = static_cast<zcl_queue>(queue);
     void* const device[3] = {a.tri, a.binStart, a.binList};
     for (int i = 0; i < 3; ++i)
@@ -302,8 +312,6 @@ using DeviceSuite = ScopedSuite<PF_GPUDeviceSuite1>;
 
 }  // namespace
 
-bool BindCudaDriver() { return Cuda().bound; }
-
 DeviceAllocator HostDeviceAllocator(const PF_InData* in_data, const PF_GPUDeviceSuite1* suite, A_u_long deviceIndex)
 {
     DeviceAllocator allocator;
@@ -337,11 +345,11 @@ void* DeviceBuffers::Allocate(size_t bytes)
 GpuContext* CreateOpenCLContext(void* context, void* device, void* queue, const char* text, size_t length,
                                 std::string* errorText)
 {
-    OpenCLRuntime& cl = OpenCL();
-    if (!cl.bound) {
+    if (!BindOpenCL()) {
         SetError(errorText, "OpenCL runtime not found");
         return nullptr;
     }
+    OpenCLRuntime& cl = OpenCL();
     if (!device || !queue) {
         SetError(errorText, "no OpenCL device or queue");
         return nullptr;
@@ -391,12 +399,12 @@ void DestroyGpuContext(GpuContext* c)
 {
     if (!c)
         return;
-    if (c->kind == kGpuOpenCL && OpenCL().bound) {
+    if (c->kind == kGpuOpenCL && BindOpenCL()) {
         if (c->kernel)
             OpenCL().releaseKernel(static_cast<zcl_kernel>(c->kernel));
         if (c->program)
             OpenCL().releaseProgram(static_cast<zcl_program>(c->program));
-    } else if (c->kind == kGpuCuda && Cuda().bound && c->program) {
+    } else if (c->kind == kGpuCuda && BindCudaDriver() && c->program) {
         CudaDriver& cu = Cuda();
         if (cu.push(static_cast<zcu_context>(c->context)) == ZCU_SUCCESS) {
             cu.unloadModule(static_cast<zcu_module>(c->program));

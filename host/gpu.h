@@ -84,6 +84,7 @@ private:
 
 // Whether every entry point was found; bound at most once per process.
 bool BindCudaDriver();
+bool BindOpenCL();
 
 // The kernel for one device: a new context, or null with the reason in
 // *errorText ("no GPU context", "CUDA driver not found", "OpenCL build
