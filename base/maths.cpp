@@ -31,7 +31,6 @@ using namespace maths_tables;
 constexpr uint64_t kSignMask = 0x8000000000000000ull;
 constexpr uint64_t kExponentMask = 0x7ff0000000000000ull;
 constexpr uint64_t kFractionMask = 0x000fffffffffffffull;
-constexpr uint64_t kOneBits = 0x3ff0000000000000ull;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The helpers below are small and on every path: inlined whatever the
