@@ -4,7 +4,7 @@
 //   PF_ParamDef def = zub::SliderDefinition("Mass", {0.05, 50, 0.1, 10, 1, 2, 0}, 9, PF_ParamFlag_SUPERVISE);
 //   if (const PF_Err err = zub::AddParam(in_data, def, &LogRefusal))   // LogRefusal: the plug-in's own line
 //       return err;
-//   zub::ApplyPreset(params, sliders, zub::PresetValues(zub::kDynamicsPresets[row]), popup, row);
+//   zub::ApplyPreset(params, sliders, zub::kDynamicsPresets[row].values, popup, row);
 //
 // A definition is all zero but for what its builder sets; its name is cut
 // to the host's 31 characters, and a null name is empty. The parameters to

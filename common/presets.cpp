@@ -1,6 +1,10 @@
 #include "common/presets.h"
 
+#include "common/physics_settings.h"
+
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace zub {
 
@@ -9,6 +13,20 @@ namespace {
 constexpr double kBig = 1000000000.0;
 
 bool Near(double a, double b) { return std::fabs(a - b) <= kPresetTolerance; }
+
+// Whether each of a preset table's settings lies near the row's value, or
+// near 0 for those in `atZero`.
+template <size_t N>
+bool HoldsRow(const Dynamics& d, const std::array<int, N>& settings, const double (&values)[N],
+              std::initializer_list<int> atZero)
+{
+    for (size_t k = 0; k < N; ++k) {
+        const bool zero = std::find(atZero.begin(), atZero.end(), settings[k]) != atZero.end();
+        if (!Near(d.*kPhysicsSettings[settings[k]].member, zero ? 0.0 : values[k]))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -65,59 +83,41 @@ const GlobalParamRow kGlobalParamTable[kGlobalRowCount] = {
 
 const DynamicsPreset kDynamicsPresets[kDynamicsPresetCount] = {
     // name, description, Inertia, Strength, Damping, Mass, Stretch, Tip Falloff, Max Bend, Gravity X, Gravity Y
-    {"Custom", "Your own Dynamics settings", 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Cloth", "Soft and heavy: drapes, folds, settles without bouncing", 90, 7, 34, 1.6, 6, 40, 110, 0, 14},
-    {"Hair", "Light and lively: trails, swings past and settles", 85, 15, 16, 0.8, 0, 45, 80, 0, 8},
-    {"Wet Hair", "Heavy and clumped: hangs, swings little, stops fast", 80, 24, 50, 1.8, 0, 30, 55, 0, 30},
-    {"Chains", "Heavy links: hang straight down and swing long", 95, 2.5, 6, 4, 0, 10, 130, 0, 32},
-    {"Wire", "Stiff and springy: snaps back and vibrates", 92, 40, 3, 1, 0, 0, 45, 0, 1},
+    {"Custom", "Your own Dynamics settings", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"Cloth", "Soft and heavy: drapes, folds, settles without bouncing", {90, 7, 34, 1.6, 6, 40, 110, 0, 14}},
+    {"Hair", "Light and lively: trails, swings past and settles", {85, 15, 16, 0.8, 0, 45, 80, 0, 8}},
+    {"Wet Hair", "Heavy and clumped: hangs, swings little, stops fast", {80, 24, 50, 1.8, 0, 30, 55, 0, 30}},
+    {"Chains", "Heavy links: hang straight down and swing long", {95, 2.5, 6, 4, 0, 10, 130, 0, 32}},
+    {"Wire", "Stiff and springy: snaps back and vibrates", {92, 40, 3, 1, 0, 0, 45, 0, 1}},
 };
 
 const ForcesPreset kForcesPresets[kForcesPresetCount] = {
     // name, description, Wind X, Wind Y, Turbulence, Wave Amplitude, Frequency, Delay, Falloff, Offset
-    {"Custom", "Your own Forces settings", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"Wind", "Strands ripple in a steady wind, the waves running from the root to the tip", 0, 0, 0, 38, 1.1, 0.55,
-     60, 35},
-    {"Gentle Breeze", "A slow, light sway", 0, 0, 0, 14, 0.45, 0.7, 70, 50},
-    {"Underwater", "Long, slow undulation, like seaweed in a current", 0, 0, 0, 34, 0.28, 1.6, 30, 60},
-    {"Chain", "A hanging chain swinging from its root, like a pendulum", 0, 0, 0, 18, 0.5, 0.06, -70, 20},
+    {"Custom", "Your own Forces settings", {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"Wind", "Strands ripple in a steady wind, the waves running from the root to the tip",
+     {0, 0, 0, 38, 1.1, 0.55, 60, 35}},
+    {"Gentle Breeze", "A slow, light sway", {0, 0, 0, 14, 0.45, 0.7, 70, 50}},
+    {"Underwater", "Long, slow undulation, like seaweed in a current", {0, 0, 0, 34, 0.28, 1.6, 30, 60}},
+    {"Chain", "A hanging chain swinging from its root, like a pendulum", {0, 0, 0, 18, 0.5, 0.06, -70, 20}},
 };
 
-std::array<double, 9> PresetValues(const DynamicsPreset& p)
-{
-    return {p.inertia, p.strength, p.damping, p.mass, p.stretch, p.tipFalloff, p.maxBend, p.gravityX, p.gravityY};
-}
-
-std::array<double, 8> PresetValues(const ForcesPreset& p)
-{
-    return {p.windX, p.windY, p.turbulence, p.waveAmplitude, p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
-}
-
+// Gravity X takes no part in a physics preset: the settings match only with
+// it at 0, whatever the row holds.
 int FindPhysicsPreset(const Dynamics& d)
 {
-    if (!Near(d.gravityX, 0.0))
-        return 0;
-    for (int row = 1; row < kDynamicsPresetCount; ++row) {
-        const DynamicsPreset& p = kDynamicsPresets[row];
-        if (Near(d.inertia, p.inertia) && Near(d.strength, p.strength) && Near(d.damping, p.damping) &&
-            Near(d.mass, p.mass) && Near(d.stretch, p.stretch) && Near(d.tipFalloff, p.tipFalloff) &&
-            Near(d.maxBend, p.maxBend) && Near(d.gravityY, p.gravityY))
+    for (int row = 1; row < kDynamicsPresetCount; ++row)
+        if (HoldsRow(d, kPhysicsPresetSettings, kDynamicsPresets[row].values, {kSettingGravityX}))
             return row;
-    }
     return 0;
 }
 
+// Likewise wind and turbulence for a forces preset: its rows are waves.
 int FindForcesPreset(const Dynamics& d)
 {
-    if (!Near(d.windX, 0.0) || !Near(d.windY, 0.0) || !Near(d.turbulence, 0.0))
-        return 0;
-    for (int row = 1; row < kForcesPresetCount; ++row) {
-        const ForcesPreset& p = kForcesPresets[row];
-        if (Near(d.waveAmplitude, p.waveAmplitude) && Near(d.waveFrequency, p.waveFrequency) &&
-            Near(d.waveDelay, p.waveDelay) && Near(d.waveFalloff, p.waveFalloff) &&
-            Near(d.waveOffset, p.waveOffset))
+    for (int row = 1; row < kForcesPresetCount; ++row)
+        if (HoldsRow(d, kForcesPresetSettings, kForcesPresets[row].values,
+                     {kSettingWindX, kSettingWindY, kSettingTurbulence}))
             return row;
-    }
     return 0;
 }
 

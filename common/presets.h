@@ -16,7 +16,6 @@
 
 #include "base/types.h"
 
-#include <array>
 #include <cstdint>
 
 namespace zub {
@@ -59,17 +58,24 @@ inline constexpr int kRowMode = 44;  // 1 Replace, 2 Adjust
 
 extern const GlobalParamRow kGlobalParamTable[kGlobalRowCount];
 
+// The values of a preset row are those of the settings the catalogue
+// (common/physics_settings.h) puts in its table, in the catalogue's order:
+// Inertia, Strength, Damping, Mass, Stretch, Tip Falloff, Max Bend, Gravity X,
+// Gravity Y; and Wind X, Wind Y, Turbulence, Wave Amplitude, Wave Frequency,
+// Wave Delay, Wave Falloff, Wave Offset.
+inline constexpr int kPhysicsPresetValueCount = 9;
+inline constexpr int kForcesPresetValueCount = 8;
+
 struct DynamicsPreset {
     const char* name;
     const char* description;
-    double inertia, strength, damping, mass, stretch, tipFalloff, maxBend, gravityX, gravityY;
+    double values[kPhysicsPresetValueCount];
 };
 
 struct ForcesPreset {
     const char* name;
     const char* description;
-    double windX, windY, turbulence;
-    double waveAmplitude, waveFrequency, waveDelay, waveFalloff, waveOffset;
+    double values[kForcesPresetValueCount];
 };
 
 inline constexpr int kDynamicsPresetCount = 6;
@@ -77,11 +83,6 @@ inline constexpr int kForcesPresetCount = 5;
 
 extern const DynamicsPreset kDynamicsPresets[kDynamicsPresetCount];
 extern const ForcesPreset kForcesPresets[kForcesPresetCount];
-
-// A row's values in the order of its fields, for writing them into the
-// sliders they belong to.
-std::array<double, 9> PresetValues(const DynamicsPreset& row);
-std::array<double, 8> PresetValues(const ForcesPreset& row);
 
 // Settings match a row when every compared value lies within this of it.
 inline constexpr double kPresetTolerance = 1e-6;

@@ -1,5 +1,7 @@
 #include "common/presets.h"
 
+#include "common/physics_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,10 +153,8 @@ TEST(Presets, EveryRowAsPublished)
         SCOPED_TRACE(physics[row].name);
         EXPECT_STREQ(p.name, physics[row].name);
         EXPECT_STREQ(p.description, physics[row].description);
-        const double got[9] = {p.inertia, p.strength, p.damping, p.mass,    p.stretch,
-                               p.tipFalloff, p.maxBend, p.gravityX, p.gravityY};
-        for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(got[i], physics[row].values[i]) << i;
+        for (int i = 0; i < kPhysicsPresetValueCount; ++i)
+            EXPECT_EQ(p.values[i], physics[row].values[i]) << i;
     }
 
     struct Forces {
@@ -175,41 +175,24 @@ TEST(Presets, EveryRowAsPublished)
         SCOPED_TRACE(forces[row].name);
         EXPECT_STREQ(p.name, forces[row].name);
         EXPECT_STREQ(p.description, forces[row].description);
-        const double got[8] = {p.windX,         p.windY,     p.turbulence,  p.waveAmplitude,
-                               p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(got[i], forces[row].values[i]) << i;
+        for (int i = 0; i < kForcesPresetValueCount; ++i)
+            EXPECT_EQ(p.values[i], forces[row].values[i]) << i;
     }
 }
 
 Dynamics WithPhysics(int row)
 {
-    const DynamicsPreset& p = kDynamicsPresets[row];
     Dynamics d;
-    d.inertia = p.inertia;
-    d.strength = p.strength;
-    d.damping = p.damping;
-    d.mass = p.mass;
-    d.stretch = p.stretch;
-    d.tipFalloff = p.tipFalloff;
-    d.maxBend = p.maxBend;
-    d.gravityX = p.gravityX;
-    d.gravityY = p.gravityY;
+    for (int k = 0; k < kPhysicsPresetValueCount; ++k)
+        d.*kPhysicsSettings[kPhysicsPresetSettings[k]].member = kDynamicsPresets[row].values[k];
     return d;
 }
 
 Dynamics WithForces(int row)
 {
-    const ForcesPreset& p = kForcesPresets[row];
     Dynamics d;
-    d.windX = p.windX;
-    d.windY = p.windY;
-    d.turbulence = p.turbulence;
-    d.waveAmplitude = p.waveAmplitude;
-    d.waveFrequency = p.waveFrequency;
-    d.waveDelay = p.waveDelay;
-    d.waveFalloff = p.waveFalloff;
-    d.waveOffset = p.waveOffset;
+    for (int k = 0; k < kForcesPresetValueCount; ++k)
+        d.*kPhysicsSettings[kForcesPresetSettings[k]].member = kForcesPresets[row].values[k];
     return d;
 }
 
@@ -218,23 +201,17 @@ TEST(Presets, TheRowsTheEditorAndTheForcesTestMotionsRelyOn)
     const DynamicsPreset& hair = kDynamicsPresets[2];
     EXPECT_STREQ(hair.name, "Hair");
     const double hairValues[9] = {85, 15, 16, 0.8, 0, 45, 80, 0, 8};
-    const double got[9] = {hair.inertia, hair.strength,   hair.damping,  hair.mass,    hair.stretch,
-                           hair.tipFalloff, hair.maxBend, hair.gravityX, hair.gravityY};
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(got[i], hairValues[i]) << i;
+        EXPECT_EQ(hair.values[i], hairValues[i]) << i;
     const ForcesPreset& wind = kForcesPresets[1];
     const ForcesPreset& under = kForcesPresets[3];
     EXPECT_EQ(std::string(wind.name) + "/" + under.name, "Wind/Underwater");
-    EXPECT_EQ(wind.waveAmplitude, 38);
-    EXPECT_EQ(wind.waveFrequency, 1.1);
-    EXPECT_EQ(wind.waveDelay, 0.55);
-    EXPECT_EQ(wind.waveFalloff, 60);
-    EXPECT_EQ(wind.waveOffset, 35);
-    EXPECT_EQ(under.waveAmplitude, 34);
-    EXPECT_EQ(under.waveFrequency, 0.28);
-    EXPECT_EQ(under.waveDelay, 1.6);
-    EXPECT_EQ(under.waveFalloff, 30);
-    EXPECT_EQ(under.waveOffset, 60);
+    // Wave Amplitude, Frequency, Delay, Falloff and Offset.
+    const double windWaves[5] = {38, 1.1, 0.55, 60, 35}, underWaves[5] = {34, 0.28, 1.6, 30, 60};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(wind.values[3 + k], windWaves[k]) << k;
+        EXPECT_EQ(under.values[3 + k], underWaves[k]) << k;
+    }
 }
 
 TEST(Presets, FindPhysicsPreset)

@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 
 #include "base/maths.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 #include "deform/rig_runtime_cache.h"
 
@@ -375,16 +376,9 @@ Dynamics Editor::PresetDynamics(int32_t preset) const
         return customDynamics;
     Dynamics d = input.dynamics;
     if (preset >= 1 && preset < kDynamicsPresetCount && preset != input.presetIndex) {
-        const DynamicsPreset& row = kDynamicsPresets[preset];
-        d.inertia = row.inertia;
-        d.strength = row.strength;
-        d.damping = row.damping;
-        d.mass = row.mass;
-        d.stretch = row.stretch;
-        d.tipFalloff = row.tipFalloff;
-        d.maxBend = row.maxBend;
+        for (int32_t i = 0; i < kPhysicsValueCount; ++i)
+            d.*kPhysicsSettings[i].member = kDynamicsPresets[preset].values[i];
         d.gravityX = 0.0;
-        d.gravityY = row.gravityY;
     }
     return d;
 }

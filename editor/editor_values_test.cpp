@@ -2,6 +2,7 @@
 #include "testing/editor/editor_test_util.h"
 
 #include "canvas/text.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,9 @@ constexpr int32_t kGravityY = kCtlPhysics + 8;
 
 Dynamics PresetValues(int32_t row)
 {
-    const DynamicsPreset& p = kDynamicsPresets[row];
     Dynamics d;
-    d.inertia = p.inertia, d.strength = p.strength, d.damping = p.damping, d.mass = p.mass;
-    d.stretch = p.stretch, d.tipFalloff = p.tipFalloff, d.maxBend = p.maxBend;
-    d.gravityX = p.gravityX, d.gravityY = p.gravityY;
+    for (int32_t i = 0; i < kPhysicsValueCount; ++i)
+        d.*kPhysicsSettings[i].member = kDynamicsPresets[row].values[i];
     return d;
 }
 

@@ -42,14 +42,14 @@ bool IsMember(const int (&members)[N], int index)
 void ApplyPhysicsPreset(PF_ParamDef* params[], A_long value)
 {
     if (value >= 2 && value <= kDynamicsPresetCount)
-        ApplyPreset(params, kGlobalPhysicsMembers, PresetValues(kDynamicsPresets[value - 1]), kGlobalParamPreset,
+        ApplyPreset(params, kGlobalPhysicsMembers, kDynamicsPresets[value - 1].values, kGlobalParamPreset,
                     value - 1);
 }
 
 void ApplyForcesPreset(PF_ParamDef* params[], A_long value)
 {
     if (value >= 2 && value <= kForcesPresetCount)
-        ApplyPreset(params, kGlobalForcesMembers, PresetValues(kForcesPresets[value - 1]), kGlobalParamForcesPreset,
+        ApplyPreset(params, kGlobalForcesMembers, kForcesPresets[value - 1].values, kGlobalParamForcesPreset,
                     value - 1);
 }
 

@@ -476,13 +476,13 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
 void ApplyPhysicsPreset(PF_ParamDef* params[], int row)
 {
     if (row >= 1 && row < kDynamicsPresetCount)
-        ApplyPreset(params, kPhysicsSliders, PresetValues(kDynamicsPresets[row]), kParamPreset, row);
+        ApplyPreset(params, kPhysicsSliders, kDynamicsPresets[row].values, kParamPreset, row);
 }
 
 void ApplyForcesPreset(PF_ParamDef* params[], int row)
 {
     if (row >= 1 && row < kForcesPresetCount)
-        ApplyPreset(params, kForcesSliders, PresetValues(kForcesPresets[row]), kParamForcesPreset, row);
+        ApplyPreset(params, kForcesSliders, kForcesPresets[row].values, kParamForcesPreset, row);
 }
 
 void SyncPhysicsPresetPopup(PF_ParamDef* params[])

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -81,14 +82,13 @@ std::set<int> Indices(const int (&members)[N])
 inline std::vector<double> PhysicsValues(int row)
 {
     const DynamicsPreset& p = kDynamicsPresets[row];
-    return {p.inertia, p.strength, p.damping, p.mass, p.stretch, p.tipFalloff, p.maxBend, p.gravityX, p.gravityY};
+    return {std::begin(p.values), std::end(p.values)};
 }
 
 inline std::vector<double> ForcesValues(int row)
 {
     const ForcesPreset& p = kForcesPresets[row];
-    return {p.windX,         p.windY,     p.turbulence,  p.waveAmplitude,
-            p.waveFrequency, p.waveDelay, p.waveFalloff, p.waveOffset};
+    return {std::begin(p.values), std::end(p.values)};
 }
 
 template <size_t N>
