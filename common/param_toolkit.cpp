@@ -23,6 +23,12 @@ PF_ParamDef Definition(PF_ParamType type, const char* name, A_long id, PF_ParamF
     return def;
 }
 
+SliderValues RowSliderValues(const GlobalParamRow& row)
+{
+    return {row.validMin,     row.validMax,  row.sliderMin,   row.sliderMax,
+            row.defaultValue, row.precision, row.displayFlags};
+}
+
 PF_ParamDef SliderDefinition(const char* name, const SliderValues& values, A_long id, PF_ParamFlags flags,
                              PF_ParamUIFlags uiFlags)
 {

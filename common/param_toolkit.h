@@ -13,6 +13,7 @@
 // param_array.h writes them, with PF_ChangeFlag_CHANGED_VALUE.
 #pragma once
 
+#include "common/presets.h"
 #include "hostapi/effect.h"
 
 #include <cstddef>
@@ -35,6 +36,10 @@ struct SliderValues {
     int precision;
     int displayFlags;
 };
+
+// A Global Controls row's numbers, which both plug-ins' sliders of the
+// row's setting show.
+SliderValues RowSliderValues(const GlobalParamRow& row);
 
 PF_ParamDef SliderDefinition(const char* name, const SliderValues& values, A_long id, PF_ParamFlags flags = 0,
                              PF_ParamUIFlags uiFlags = 0);

@@ -150,6 +150,17 @@ inline constexpr std::array<int, kPhysicsPresetValueCount> kPhysicsPresetSetting
 inline constexpr std::array<int, kForcesPresetValueCount> kForcesPresetSettings =
     physics_settings_detail::SettingsIn<kForcesPresetValueCount>(kForcesPreset);
 
+// What `sliderOf` gives for each of `settings`, in order: the sliders of a
+// preset row's values in either plug-in.
+template <size_t N, class SliderOf>
+constexpr std::array<int, N> SlidersOfSettings(const std::array<int, N>& settings, SliderOf sliderOf)
+{
+    std::array<int, N> sliders{};
+    for (size_t k = 0; k < N; ++k)
+        sliders[k] = sliderOf(settings[k]);
+    return sliders;
+}
+
 // The physics presets hold the nine physics values, in their order.
 static_assert(kPhysicsPresetValueCount == kPhysicsValueCount && kPhysicsPresetSettings.front() == 0 &&
               kPhysicsPresetSettings.back() == kPhysicsValueCount - 1);

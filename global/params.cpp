@@ -63,9 +63,7 @@ PF_ParamDef RowDefinition(int row, int index)
     case kRowCheckbox:
         return CheckboxDefinition(r.name, kLoopLabel, int(r.defaultValue) != 0, id, flags);
     default:
-        return SliderDefinition(
-            r.name, {r.validMin, r.validMax, r.sliderMin, r.sliderMax, r.defaultValue, r.precision, r.displayFlags}, id,
-            flags);
+        return SliderDefinition(r.name, RowSliderValues(r), id, flags);
     }
 }
 

@@ -320,7 +320,7 @@ TEST(EditRigCommand, RigPhysicsAndOwnerForTheEditor)
         EditRigEffect e;
         int window = 0;
         e.host.mainWindow = &window;
-        e.Slider(kParamDamping) = 42.0;
+        e.Slider(ParamOfSetting(kSettingDamping)) = 42.0;
         e.Popup(kParamPreset) = 3;
         e.Click();
         ASSERT_EQ(editor.runs, 1);
@@ -448,9 +448,9 @@ TEST(EditRigCommand, OkStoresTheRigMappedBackAndThePhysics)
     EXPECT_FLOAT_EQ(stored.vertices[1], made.vertices[1] - 50.0f);
     EXPECT_EQ(stored.chains.size(), 2u);
     EXPECT_THAT(e.Changed(), Contains(kParamRigData));
-    EXPECT_THAT(e.Changed(), Contains(kParamInertia));
-    EXPECT_EQ(e.Slider(kParamInertia), 50.0);
-    EXPECT_EQ(e.Slider(kParamGravityY), 300.0);
+    EXPECT_THAT(e.Changed(), Contains(ParamOfSetting(kSettingInertia)));
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingInertia)), 50.0);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingGravityY)), 300.0);
     EXPECT_EQ(e.Popup(kParamPreset), 1);
     const std::vector<std::string> log = e.Messages();
     EXPECT_THAT(log, Contains("rig stored: 2 chains, 4 pins, 2 triangles"));
@@ -477,7 +477,7 @@ TEST(EditRigCommand, GlobalControlsModes)
         };
         e.Click();
         EXPECT_EQ(editor.input.dynamics.inertia, 90.0);
-        EXPECT_EQ(e.Slider(kParamInertia), 75.0);
+        EXPECT_EQ(e.Slider(ParamOfSetting(kSettingInertia)), 75.0);
         EXPECT_THAT(e.Messages(), Contains("physics from the editor (Global Controls, Adjust): 1 edited, 1 sliders "
                                            "changed"));
         EXPECT_EQ(e.Message(), "");
@@ -488,7 +488,7 @@ TEST(EditRigCommand, GlobalControlsModes)
         SCOPED_TRACE(change ? "changed" : "unchanged");
         EditRigEffect e;
         e.Follow(1.0);
-        e.Slider(kParamDamping) = 33.0;
+        e.Slider(ParamOfSetting(kSettingDamping)) = 33.0;
         ScriptedEditor editor;
         editor.answer = [&](const EditorInput& in, Rig& rig, std::vector<int32_t>&, int32_t&, Dynamics& d) {
             rig = in.rig;
@@ -499,8 +499,8 @@ TEST(EditRigCommand, GlobalControlsModes)
         e.Click();
         EXPECT_EQ(e.Message(), change ? kReplaceKept : "");
         EXPECT_EQ(e.MessageShown(), change);
-        EXPECT_EQ(e.Slider(kParamDamping), 33.0);
-        EXPECT_THAT(e.Changed(), Not(Contains(kParamDamping)));
+        EXPECT_EQ(e.Slider(ParamOfSetting(kSettingDamping)), 33.0);
+        EXPECT_THAT(e.Changed(), Not(Contains(ParamOfSetting(kSettingDamping))));
         EXPECT_THAT(e.Changed(), Contains(kParamRigData));
     }
     EXPECT_LE(std::string(kReplaceKept).size(), size_t(PF_MAX_EFFECT_MSG_LEN));
@@ -550,7 +550,7 @@ TEST(EditRigCommand, StoreFailureStopsTheWriteBack)
     e.host.FailCall("host_resize_handle", 1, PF_Err_OUT_OF_MEMORY);
     e.Click();
     EXPECT_EQ(e.Message(), kNotStored);
-    EXPECT_EQ(e.Slider(kParamInertia), 85.0);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingInertia)), 85.0);
     EXPECT_TRUE(e.Changed().empty());
     e.ExpectAllGivenBack();
 }

@@ -12,6 +12,7 @@
 #include "common/numeric.h"
 #include "common/param_array.h"
 #include "common/param_toolkit.h"
+#include "common/physics_settings.h"
 #include "common/suites.h"
 #include "common/work_area.h"
 
@@ -19,6 +20,7 @@
 #include "hostapi/pf_suites.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -132,41 +134,57 @@ Spec GroupStart(const char* name, A_long id, bool collapsed)
 }
 Spec GroupEnd(A_long id) { return {Kind::GroupEnd, "", id, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr}; }
 
+// A slider with Global Controls row `row`'s name, ranges, default and
+// decimal places.
+Spec RowSlider(int row, A_long id, PF_ParamFlags flags)
+{
+    const GlobalParamRow& r = kGlobalParamTable[row];
+    return Slider(r.name, id, r.validMin, r.validMax, r.sliderMin, r.sliderMax, r.defaultValue, r.precision, flags,
+                  r.displayFlags);
+}
+
+// A physics setting's slider; the preset popup that holds it watches it.
+Spec SettingSlider(int setting)
+{
+    const PhysicsSetting& s = kPhysicsSettings[setting];
+    return RowSlider(s.globalRow, s.paramId, s.preset != kNoPreset ? kSup : 0);
+}
+
 const char* QualityItems() { return kQualityItems; }
 const char* OverlapItems() { return kOverlapItems; }
 
 const Spec* VisibleSettings(size_t& count)
 {
     static const Spec specs[] = {
-        Slider("Physics Mix", 4, 0, 100, 0, 100, 100, 1, 0, PF_ValueDisplayFlag_PERCENT),
+        RowSlider(kRowPhysicsMix, 4, 0),
         Popup("Preset", 40, &PhysicsPresetItems, kDynamicsPresetCount, 1, kSup),
         Checkbox("Loop", 47, "Seamless loop", false, kSup | kNoTime),
-        Slider("Loop Start (seconds)", 48, 0, 3600, 0, 10, 0, 2, kNoTime),
-        Slider("Loop Duration (seconds)", 49, 0.05, 120, 0.5, 10, 2, 2, kNoTime),
+        RowSlider(kRowLoopStart, 48, kNoTime),
+        RowSlider(kRowLoopDuration, 49, kNoTime),
         GroupStart("Dynamics", 5, false),
-        Slider("Inertia", 6, 0, 100, 0, 100, 85, 1, kSup),
-        Slider("Strength", 7, 0, 100, 0, 100, 20, 1, kSup),
-        Slider("Damping", 8, 0, 100, 0, 100, 15, 1, kSup),
-        Slider("Mass", 9, 0.05, 50, 0.1, 10, 1, 2, kSup),
-        Slider("Stretch", 10, 0, 100, 0, 100, 0, 1, kSup),
-        Slider("Tip Falloff", 11, 0, 100, 0, 100, 25, 1, kSup),
-        Slider("Max Bend", 12, 0, 180, 0, 180, 65, 1, kSup),
+        SettingSlider(kSettingInertia),
+        SettingSlider(kSettingStrength),
+        SettingSlider(kSettingDamping),
+        SettingSlider(kSettingMass),
+        SettingSlider(kSettingStretch),
+        SettingSlider(kSettingTipFalloff),
+        SettingSlider(kSettingMaxBend),
         GroupEnd(13),
         GroupStart("Forces", 14, true),
         Popup("Forces Preset", 41, &ForcesPresetItems, kForcesPresetCount, 1, kSup),
-        Slider("Wave Amplitude", 42, 0, 180, 0, 90, 0, 1, kSup),
-        Slider("Wave Frequency", 43, 0, 20, 0, 4, 1, 2, kSup),
-        Slider("Wave Delay", 44, 0, 10, 0, 3, 0.5, 2, kSup),
-        Slider("Wave Falloff", 45, -100, 100, -100, 100, 60, 1, kSup),
-        Slider("Wave Offset", 46, 0, 100, 0, 100, 30, 1, kSup),
-        Slider("Gravity X", 15, -1000, 1000, -100, 100, 0, 1, kSup),
-        Slider("Gravity Y", 16, -1000, 1000, -100, 100, 0, 1, kSup),
-        Slider("Wind X", 17, -1000, 1000, -100, 100, 0, 1, kSup),
-        Slider("Wind Y", 18, -1000, 1000, -100, 100, 0, 1, kSup),
-        Slider("Turbulence", 19, 0, 1000, 0, 100, 0, 1, kSup),
-        Slider("Turbulence Size", 20, 1, 10000, 10, 2000, 200, 0),
-        Slider("Turbulence Speed", 21, -100, 100, 0, 10, 1, 2),
-        Slider("Random Seed", 22, 0, 100000, 0, 1000, 1, 0),
+        SettingSlider(kSettingWaveAmplitude),
+        SettingSlider(kSettingWaveFrequency),
+        SettingSlider(kSettingWaveDelay),
+        SettingSlider(kSettingWaveFalloff),
+        SettingSlider(kSettingWaveOffset),
+        SettingSlider(kSettingGravityX),
+        SettingSlider(kSettingGravityY),
+        SettingSlider(kSettingWindX),
+        SettingSlider(kSettingWindY),
+        SettingSlider(kSettingTurbulence),
+        SettingSlider(kSettingTurbulenceSize),
+        SettingSlider(kSettingTurbulenceSpeed),
+        RowSlider(kRowRandomSeed, 22, 0),
         GroupEnd(23),
         GroupStart("Render", 24, true),
         Popup("Quality", 25, &QualityItems, 4, 2, 0),
@@ -199,19 +217,35 @@ PF_Err AddSpec(PF_InData* in_data, const Spec& s)
 // ---- reading and writing the array ----
 
 // The sliders of a preset row's values, in the order of the row.
-constexpr int kPhysicsSliders[9] = {kParamInertia,    kParamStrength, kParamDamping,
-                                    kParamMass,       kParamStretch,  kParamTipFalloff,
-                                    kParamMaxBend,    kParamGravityX, kParamGravityY};
-constexpr int kForcesSliders[8] = {kParamWindX,         kParamWindY,     kParamTurbulence,
-                                   kParamWaveAmplitude, kParamWaveFrequency, kParamWaveDelay,
-                                   kParamWaveFalloff,   kParamWaveOffset};
+constexpr auto kPhysicsSliders = SlidersOfSettings(kPhysicsPresetSettings, ParamOfSetting);
+constexpr auto kForcesSliders = SlidersOfSettings(kForcesPresetSettings, ParamOfSetting);
 
-void PhysicsValues(const Dynamics& d, double (&v)[9])
+// The settings a Global Controls layer can drive: the physics settings and
+// the others its rows carry.
+constexpr bool Driven(int index)
 {
-    const double values[9] = {d.inertia, d.strength,   d.damping, d.mass,    d.stretch,
-                              d.tipFalloff, d.maxBend, d.gravityX, d.gravityY};
-    std::copy(values, values + 9, v);
+    switch (index) {
+    case kParamPhysicsMix:
+    case kParamPreset:
+    case kParamLoop:
+    case kParamLoopStart:
+    case kParamLoopDuration:
+    case kParamForcesPreset:
+    case kParamRandomSeed:
+        return true;
+    default:
+        return SettingOfParam(index) >= 0;
+    }
 }
+
+constexpr int DrivenCount()
+{
+    int n = 0;
+    for (int index = 0; index < kParamCount; ++index)
+        n += Driven(index) ? 1 : 0;
+    return n;
+}
+static_assert(DrivenCount() == 26);
 
 void RunButton(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], int index)
 {
@@ -388,16 +422,9 @@ PF_Err UpdateParamsUi(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[])
     if (!utils || !utils->PF_UpdateParamUI)
         return PF_Err_NONE;
 
-    // The settings a Global Controls layer can drive.
-    static constexpr int kDriven[] = {kParamPhysicsMix,    kParamPreset,        kParamLoop,        kParamLoopStart,
-                                      kParamLoopDuration,  kParamInertia,       kParamStrength,    kParamDamping,
-                                      kParamMass,          kParamStretch,       kParamTipFalloff,  kParamMaxBend,
-                                      kParamForcesPreset,  kParamWaveAmplitude, kParamWaveFrequency,
-                                      kParamWaveDelay,     kParamWaveFalloff,   kParamWaveOffset,  kParamGravityX,
-                                      kParamGravityY,      kParamWindX,         kParamWindY,       kParamTurbulence,
-                                      kParamTurbulenceSize, kParamTurbulenceSpeed, kParamRandomSeed};
-    static_assert(sizeof kDriven / sizeof kDriven[0] == 26);
-    for (const int index : kDriven) {
+    for (int index = 0; index < kParamCount; ++index) {
+        if (!Driven(index))
+            continue;
         bool disabled = linked;
         // Adjust mode moves the local values instead of replacing them; only
         // the loop is taken over, and only while the Global Controls loop.
@@ -441,31 +468,17 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
         if (changed->u.bd.value != 0)
             LoopFromWorkArea(in_data, params);
         break;
-    case kParamInertia:
-    case kParamStrength:
-    case kParamDamping:
-    case kParamMass:
-    case kParamStretch:
-    case kParamTipFalloff:
-    case kParamMaxBend:
-    case kParamGravityX:
-    case kParamGravityY:
-        SyncPhysicsPresetPopup(params);
-        break;
     case kParamForcesPreset:
         ApplyForcesPreset(params, int(changed->u.pd.value) - 1);
         break;
-    case kParamWaveAmplitude:
-    case kParamWaveFrequency:
-    case kParamWaveDelay:
-    case kParamWaveFalloff:
-    case kParamWaveOffset:
-    case kParamWindX:
-    case kParamWindY:
-    case kParamTurbulence:
-        SyncForcesPresetPopup(params);
-        break;
     default:
+        // A slider of a preset's setting may leave the preset.
+        if (const int setting = SettingOfParam(index); setting >= 0) {
+            if (kPhysicsSettings[setting].preset == kPhysicsPreset)
+                SyncPhysicsPresetPopup(params);
+            else if (kPhysicsSettings[setting].preset == kForcesPreset)
+                SyncForcesPresetPopup(params);
+        }
         break;
     }
     return PF_Err_NONE;
@@ -513,26 +526,9 @@ LayerSettings ReadDynamicsParams(PF_ParamDef* const params[])
 {
     LayerSettings s;
     Dynamics& d = s.dynamics;
-    d.inertia = SliderAt(params, kParamInertia, d.inertia);
-    d.strength = SliderAt(params, kParamStrength, d.strength);
-    d.damping = SliderAt(params, kParamDamping, d.damping);
-    d.mass = SliderAt(params, kParamMass, d.mass);
-    d.stretch = SliderAt(params, kParamStretch, d.stretch);
-    d.tipFalloff = SliderAt(params, kParamTipFalloff, d.tipFalloff);
-    d.maxBend = SliderAt(params, kParamMaxBend, d.maxBend);
-    d.gravityX = SliderAt(params, kParamGravityX, d.gravityX);
-    d.gravityY = SliderAt(params, kParamGravityY, d.gravityY);
-    d.windX = SliderAt(params, kParamWindX, d.windX);
-    d.windY = SliderAt(params, kParamWindY, d.windY);
-    d.turbulence = SliderAt(params, kParamTurbulence, d.turbulence);
-    d.turbulenceSize = SliderAt(params, kParamTurbulenceSize, d.turbulenceSize);
-    d.turbulenceSpeed = SliderAt(params, kParamTurbulenceSpeed, d.turbulenceSpeed);
+    for (const PhysicsSetting& setting : kPhysicsSettings)
+        d.*setting.member = SliderAt(params, setting.paramIndex, d.*setting.member);
     d.randomSeed = RoundToInt32(SliderAt(params, kParamRandomSeed, d.randomSeed));
-    d.waveAmplitude = SliderAt(params, kParamWaveAmplitude, d.waveAmplitude);
-    d.waveFrequency = SliderAt(params, kParamWaveFrequency, d.waveFrequency);
-    d.waveDelay = SliderAt(params, kParamWaveDelay, d.waveDelay);
-    d.waveFalloff = SliderAt(params, kParamWaveFalloff, d.waveFalloff);
-    d.waveOffset = SliderAt(params, kParamWaveOffset, d.waveOffset);
     d.quality = int32_t(std::clamp<A_long>(PopupAt(params, kParamQuality, 2), 1, 4) - 1);
     d.waveTimeShift = 0.0;
     s.mix = SliderAt(params, kParamPhysicsMix, 100.0) / 100.0;
@@ -550,15 +546,14 @@ LayerSettings ReadDynamicsParams(PF_ParamDef* const params[])
 
 int WriteDynamicsParams(PF_ParamDef* params[], const Dynamics& dynamics, int presetIndex)
 {
-    double values[9];
-    PhysicsValues(dynamics, values);
     int written = 0;
-    for (int i = 0; i < 9; ++i) {
-        const int index = kPhysicsSliders[i];
-        if (!ParamAt(params, index) || !std::isfinite(values[i]) ||
-            !(std::fabs(values[i] - SliderAt(params, index, 0.0)) > kValueTolerance))
+    for (int i = 0; i < kPhysicsValueCount; ++i) {
+        const int index = kPhysicsSettings[i].paramIndex;
+        const double value = dynamics.*kPhysicsSettings[i].member;
+        if (!ParamAt(params, index) || !std::isfinite(value) ||
+            !(std::fabs(value - SliderAt(params, index, 0.0)) > kValueTolerance))
             continue;
-        WriteSlider(params, index, values[i]);
+        WriteSlider(params, index, value);
         ++written;
     }
     SetPopupIfDifferent(params, kParamPreset,

@@ -21,6 +21,7 @@
 
 #include "host/layer_settings.h"
 
+#include "common/physics_settings.h"
 #include "common/presets.h"
 
 #include "hostapi/effect.h"
@@ -43,28 +44,13 @@ inline constexpr int kParamLoop = 9;
 inline constexpr int kParamLoopStart = 10;
 inline constexpr int kParamLoopDuration = 11;
 inline constexpr int kParamDynamicsGroup = 12;
-inline constexpr int kParamInertia = 13;
-inline constexpr int kParamStrength = 14;
-inline constexpr int kParamDamping = 15;
-inline constexpr int kParamMass = 16;
-inline constexpr int kParamStretch = 17;
-inline constexpr int kParamTipFalloff = 18;
-inline constexpr int kParamMaxBend = 19;
+// 13 to 19 and 23 to 34: the physics settings' sliders, Inertia to Max Bend,
+// then Wave Amplitude to Wave Offset, Gravity X and Y, Wind X and Y,
+// Turbulence, Turbulence Size and Turbulence Speed. The catalogue
+// (common/physics_settings.h) gives each one's index and id.
 inline constexpr int kParamDynamicsEnd = 20;
 inline constexpr int kParamForcesGroup = 21;
 inline constexpr int kParamForcesPreset = 22;
-inline constexpr int kParamWaveAmplitude = 23;
-inline constexpr int kParamWaveFrequency = 24;
-inline constexpr int kParamWaveDelay = 25;
-inline constexpr int kParamWaveFalloff = 26;
-inline constexpr int kParamWaveOffset = 27;
-inline constexpr int kParamGravityX = 28;
-inline constexpr int kParamGravityY = 29;
-inline constexpr int kParamWindX = 30;
-inline constexpr int kParamWindY = 31;
-inline constexpr int kParamTurbulence = 32;
-inline constexpr int kParamTurbulenceSize = 33;
-inline constexpr int kParamTurbulenceSpeed = 34;
 inline constexpr int kParamRandomSeed = 35;
 inline constexpr int kParamForcesEnd = 36;
 inline constexpr int kParamRenderGroup = 37;
@@ -78,6 +64,9 @@ inline constexpr int kParamRootNull1 = 44;  // to 51: "Root Null 1" to "Root Nul
 inline constexpr int kParamGlobalRank = 52;
 inline constexpr int kParamGlobalMirror = 53;  // to 97: "G <row name>" for Global Controls rows 0 to 44
 inline constexpr int kParamCount = 98;
+
+// The slider of a physics setting (kSettingInertia ...).
+constexpr int ParamOfSetting(int setting) { return kPhysicsSettings[setting].paramIndex; }
 
 inline constexpr int kRootNullSlots = 8;
 

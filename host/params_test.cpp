@@ -59,6 +59,13 @@ TEST(ReadDynamicsParams, FromTheDefaultsAndEdgeValues)
     EXPECT_FALSE(s.linked);
     EXPECT_EQ(s.globalRank, -1);
 
+    // Each physics setting from its own slider.
+    for (int i = 0; i < kPhysicsSettingCount; ++i)
+        e.Slider(ParamOfSetting(i)) = 1000.5 + i;
+    const Dynamics read = ReadDynamicsParams(e.host.Params()).dynamics;
+    for (int i = 0; i < kPhysicsSettingCount; ++i)
+        EXPECT_EQ(read.*kPhysicsSettings[i].member, 1000.5 + i) << i;
+
     const struct {
         double seed;
         A_long quality, overlap;
@@ -102,12 +109,13 @@ TEST(WriteDynamicsParams, WritesWhatDiffersAndTheNewPreset)
     for (PF_ParamDef** p = e.host.Params(); p != e.host.Params() + e.host.ParamCount(); ++p)
         (*p)->uu.change_flags = 0;
     EXPECT_EQ(WriteDynamicsParams(e.host.Params(), d, 2), 2);
-    EXPECT_EQ(e.Slider(kParamDamping), 16);
-    EXPECT_EQ(e.Slider(kParamGravityY), -8);
-    EXPECT_EQ(e.Slider(kParamMass), 1);
-    EXPECT_EQ(e.Slider(kParamWindX), 0);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingDamping)), 16);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingGravityY)), -8);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingMass)), 1);
+    EXPECT_EQ(e.Slider(ParamOfSetting(kSettingWindX)), 0);
     EXPECT_EQ(e.Popup(kParamPreset), 3);
-    EXPECT_EQ(e.Changed(), (std::set<int>{kParamDamping, kParamGravityY, kParamPreset}));
+    EXPECT_EQ(e.Changed(),
+              (std::set<int>{ParamOfSetting(kSettingDamping), ParamOfSetting(kSettingGravityY), kParamPreset}));
 
     for (int index : {0, 6, -1}) {
         e.Popup(kParamPreset) = 4;

@@ -349,9 +349,9 @@ TEST(PreRender, TheFrameKeyFollowsEveryInput)
         {"null motion",
          [](SwingEffect& e) { e.host.comp.layers[1].Moving([](double t) { return testhost::Translation(t, 0, 0); }); }},
         {"rig", [](SwingEffect& e) { e.SetRig(testing::SampleRigWithWeights()); }},
-        {"strength", [](SwingEffect& e) { e.Slider(kParamStrength) = 21; }},
+        {"strength", [](SwingEffect& e) { e.Slider(ParamOfSetting(kSettingStrength)) = 21; }},
         {"loop", [](SwingEffect& e) { e.Checkbox(kParamLoop) = 1; }},
-        {"waves", [](SwingEffect& e) { e.Slider(kParamWaveAmplitude) = 10; }},
+        {"waves", [](SwingEffect& e) { e.Slider(ParamOfSetting(kSettingWaveAmplitude)) = 10; }},
         {"linked", [](SwingEffect& e) { e.Checkbox(kParamUseGlobalControls) = 1, e.Slider(kParamGlobalRank) = 0; }},
     };
     std::set<uint64_t> keys = {base};

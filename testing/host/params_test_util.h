@@ -308,7 +308,7 @@ inline void ExpectUpdateParamsUiTable(PF_EffectMainPtr effectMain)
         e.Slider(kParamGlobalMirror + kRowMode) = row.mode;
         e.Slider(kParamGlobalMirror + kRowLoop) = row.globalLoop;
         // A flag left from an earlier update is cleared as well as set.
-        e.host.Param(kParamInertia).ui_flags |= PF_PUI_DISABLED;
+        e.host.Param(ParamOfSetting(kSettingInertia)).ui_flags |= PF_PUI_DISABLED;
         const size_t lines = e.temp.LogMessages().size();
         EXPECT_EQ(e.host.Run(effectMain, PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
         ASSERT_EQ(e.host.uiUpdates.size(), driven.size());
@@ -347,24 +347,24 @@ inline void ExpectUserChangedParamTable(PF_EffectMainPtr effectMain)
         EXPECT_EQ(e.Popup(kParamPreset), 3);
         EXPECT_EQ(e.Changed(), physics);
 
-        e.Slider(kParamDamping) = 17;
-        EXPECT_EQ(e.Change(kParamDamping), PF_Err_NONE);
+        e.Slider(ParamOfSetting(kSettingDamping)) = 17;
+        EXPECT_EQ(e.Change(ParamOfSetting(kSettingDamping)), PF_Err_NONE);
         EXPECT_EQ(e.Popup(kParamPreset), 1);
         EXPECT_EQ(e.Changed(), Set({kParamPreset}));
-        e.Slider(kParamDamping) = 16;
-        EXPECT_EQ(e.Change(kParamDamping), PF_Err_NONE);
+        e.Slider(ParamOfSetting(kSettingDamping)) = 16;
+        EXPECT_EQ(e.Change(ParamOfSetting(kSettingDamping)), PF_Err_NONE);
         EXPECT_EQ(e.Popup(kParamPreset), 1) << "back at Hair's values, but not back to Hair";
         EXPECT_EQ(e.Changed(), Set());
 
         e.Popup(kParamPreset) = 3;
-        e.Slider(kParamGravityX) = 5;
-        EXPECT_EQ(e.Change(kParamGravityX), PF_Err_NONE);
+        e.Slider(ParamOfSetting(kSettingGravityX)) = 5;
+        EXPECT_EQ(e.Change(ParamOfSetting(kSettingGravityX)), PF_Err_NONE);
         EXPECT_EQ(e.Popup(kParamPreset), 1);
 
         e.Popup(kParamPreset) = 1;
-        e.Slider(kParamInertia) = 33;
+        e.Slider(ParamOfSetting(kSettingInertia)) = 33;
         EXPECT_EQ(e.Change(kParamPreset), PF_Err_NONE);
-        EXPECT_EQ(e.Slider(kParamInertia), 33) << "Custom changes no slider";
+        EXPECT_EQ(e.Slider(ParamOfSetting(kSettingInertia)), 33) << "Custom changes no slider";
         EXPECT_EQ(e.Changed(), Set());
         EXPECT_EQ(e.temp.LogMessages().back(), "USER_CHANGED_PARAM done");
         EXPECT_EQ(e.host.Unreleased(), "");
@@ -373,7 +373,7 @@ inline void ExpectUserChangedParamTable(PF_EffectMainPtr effectMain)
         SCOPED_TRACE("forces presets");
         SetUpEffect e(effectMain);
         ASSERT_EQ(e.Setup(), PF_Err_NONE);
-        e.Slider(kParamWindY) = 3;
+        e.Slider(ParamOfSetting(kSettingWindY)) = 3;
         e.Popup(kParamForcesPreset) = 2;
         EXPECT_EQ(e.Change(kParamForcesPreset), PF_Err_NONE);
         const double wind[8] = {38, 1.1, 0.55, 60, 35, 0, 0, 0};
@@ -382,16 +382,16 @@ inline void ExpectUserChangedParamTable(PF_EffectMainPtr effectMain)
             EXPECT_EQ(e.Slider(indices[i]), wind[i]) << indices[i];
         EXPECT_EQ(e.Changed(), Set(indices, indices + 8));
         EXPECT_EQ(e.Popup(kParamForcesPreset), 2);
-        e.Slider(kParamGravityY) = 40;
-        EXPECT_EQ(e.Change(kParamGravityY), PF_Err_NONE);
+        e.Slider(ParamOfSetting(kSettingGravityY)) = 40;
+        EXPECT_EQ(e.Change(ParamOfSetting(kSettingGravityY)), PF_Err_NONE);
         EXPECT_EQ(e.Popup(kParamForcesPreset), 2) << "gravity is not a force of the presets";
-        e.Slider(kParamWindX) = 1;
-        EXPECT_EQ(e.Change(kParamWindX), PF_Err_NONE);
+        e.Slider(ParamOfSetting(kSettingWindX)) = 1;
+        EXPECT_EQ(e.Change(ParamOfSetting(kSettingWindX)), PF_Err_NONE);
         EXPECT_EQ(e.Popup(kParamForcesPreset), 1);
         EXPECT_EQ(e.Changed(), Set({kParamForcesPreset}));
         e.Popup(kParamForcesPreset) = 1;
         EXPECT_EQ(e.Change(kParamForcesPreset), PF_Err_NONE);
-        EXPECT_EQ(e.Slider(kParamWindX), 1);
+        EXPECT_EQ(e.Slider(ParamOfSetting(kSettingWindX)), 1);
     }
     {
         SCOPED_TRACE("Use Global Controls asks for a redraw");
