@@ -6,14 +6,15 @@
 #include "common/log.h"
 #include "common/param_array.h"
 #include "common/param_toolkit.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 #include "common/suites.h"
 #include "common/user_message.h"
 #include "common/work_area.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <iterator>
 #include <string>
 
 namespace zub {
@@ -28,14 +29,18 @@ constexpr const char* kNoMainEffects =
 // Sliders within this of their default mean no change.
 constexpr double kNoChangeTolerance = 1e-9;
 
-// The float sliders Adjust puts back to their defaults (table rows); the
-// offsets, the loop, Reaction Delay and Wave Timing Offset keep theirs.
-constexpr int kAdjustResetRows[] = {0, 5, 7, 9, 11, 13, 15, 17, 20, 22, 24, 26, 28, 30, 31, 32, 34, 36, 38, 40, 42};
+// The float sliders Adjust puts back to their defaults: Physics Mix, the
+// physics settings and Random Seed. The offsets, the loop, Reaction Delay
+// and Wave Timing Offset keep theirs.
+bool AdjustResetsRow(int row)
+{
+    return row == kRowPhysicsMix || row == kRowRandomSeed || SettingOfGlobalRow(row) >= 0;
+}
 
 template <size_t N>
-bool IsMember(const int (&members)[N], int index)
+bool IsMember(const std::array<int, N>& members, int index)
 {
-    return std::find(std::begin(members), std::end(members), index) != std::end(members);
+    return std::find(members.begin(), members.end(), index) != members.end();
 }
 
 // Preset popup value v (2 and up) shows preset row v - 1.
@@ -58,7 +63,9 @@ void ApplyForcesPreset(PF_ParamDef* params[], A_long value)
 void ResetForAdjust(PF_InData* in_data, PF_ParamDef* params[], AEGP_PluginID pluginId)
 {
     int reset = 0;
-    for (const int row : kAdjustResetRows) {
+    for (int row = 0; row < kGlobalRowCount; ++row) {
+        if (!AdjustResetsRow(row))
+            continue;
         const int index = GlobalParamIndexOfRow(row);
         const PF_ParamDef* p = ParamAt(params, index);
         if (!p || p->param_type != PF_Param_FLOAT_SLIDER)
@@ -148,15 +155,12 @@ bool HasExpression(const PF_InData* in_data, const AEGP_StreamSuite11& streams, 
 
 Dynamics GlobalDynamicsFromParams(PF_ParamDef* const params[])
 {
+    // The presets' settings: the others keep the record's defaults.
     Dynamics d;
-    double* physics[9] = {&d.inertia, &d.strength, &d.damping,  &d.mass,    &d.stretch,
-                          &d.tipFalloff, &d.maxBend, &d.gravityX, &d.gravityY};
-    for (int k = 0; k < 9; ++k)
-        *physics[k] = SliderAt(params, kGlobalPhysicsMembers[k], *physics[k]);
-    double* forces[8] = {&d.windX,         &d.windY,     &d.turbulence,  &d.waveAmplitude,
-                         &d.waveFrequency, &d.waveDelay, &d.waveFalloff, &d.waveOffset};
-    for (int k = 0; k < 8; ++k)
-        *forces[k] = SliderAt(params, kGlobalForcesMembers[k], *forces[k]);
+    for (int setting = 0; setting < kPhysicsSettingCount; ++setting)
+        if (kPhysicsSettings[setting].preset != kNoPreset)
+            d.*kPhysicsSettings[setting].member =
+                SliderAt(params, GlobalParamOfSetting(setting), d.*kPhysicsSettings[setting].member);
     return d;
 }
 

@@ -3,12 +3,11 @@
 #include "canvas/header_drawing.h"
 #include "common/log.h"
 #include "common/param_toolkit.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 #include "common/suites.h"
 
 #include "hostapi/pf_suites.h"
-
-#include <algorithm>
 
 namespace zub {
 
@@ -30,10 +29,8 @@ PF_Err Add(PF_InData* in_data, PF_ParamDef def) { return AddParam(in_data, def, 
 
 bool IsPresetMember(int index)
 {
-    return std::find(std::begin(kGlobalPhysicsMembers), std::end(kGlobalPhysicsMembers), index) !=
-               std::end(kGlobalPhysicsMembers) ||
-           std::find(std::begin(kGlobalForcesMembers), std::end(kGlobalForcesMembers), index) !=
-               std::end(kGlobalForcesMembers);
+    const int setting = SettingOfGlobalRow(GlobalRowOfParamIndex(index));
+    return setting >= 0 && kPhysicsSettings[setting].preset != kNoPreset;
 }
 
 PF_ParamFlags RowFlags(int index)

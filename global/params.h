@@ -22,8 +22,10 @@
 // every other id is the index minus 1.
 #pragma once
 
+#include "common/physics_settings.h"
 #include "hostapi/effect.h"
 
+#include <array>
 #include <cstdint>
 
 namespace zub {
@@ -81,13 +83,13 @@ constexpr A_long GlobalParamId(int index)
     return index <= kGlobalParamLayers ? A_long(index) : A_long(index - 1);
 }
 
-// The sliders each preset popup sets, in the order of the preset tables'
-// values: Inertia, Strength, Damping, Mass, Stretch, Tip Falloff, Max Bend,
-// Gravity X, Gravity Y; and Wind X, Wind Y, Turbulence, Wave Amplitude,
-// Wave Frequency, Wave Delay, Wave Falloff, Wave Offset. They are exactly
-// the supervised sliders.
-inline constexpr int kGlobalPhysicsMembers[9] = {11, 13, 15, 17, 19, 21, 23, 39, 40};
-inline constexpr int kGlobalForcesMembers[8] = {41, 43, 45, 29, 31, 33, 35, 37};
+// The slider of a physics setting (common/physics_settings.h).
+constexpr int GlobalParamOfSetting(int setting) { return GlobalParamIndexOfRow(kPhysicsSettings[setting].globalRow); }
+
+// The sliders each preset popup sets, in the order of its rows' values.
+// They are exactly the supervised sliders.
+inline constexpr auto kGlobalPhysicsMembers = SlidersOfSettings(kPhysicsPresetSettings, GlobalParamOfSetting);
+inline constexpr auto kGlobalForcesMembers = SlidersOfSettings(kForcesPresetSettings, GlobalParamOfSetting);
 
 PF_Err GlobalParamsSetup(PF_InData* in_data, PF_OutData* out_data);
 PF_Err GlobalUpdateParamsUi(PF_InData* in_data, PF_ParamDef* params[]);

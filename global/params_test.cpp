@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace zub {
@@ -30,6 +31,13 @@ TEST(GlobalParams, RowsAndIndicesMapBothWays)
     EXPECT_EQ(GlobalParamId(kGlobalParamMode), 53);
     EXPECT_EQ(GlobalParamId(kGlobalParamRandomSeedOffset), 51);
     EXPECT_EQ(GlobalParamId(kGlobalParamForcesEnd), 52);
+}
+
+// The sliders the two preset popups set, in the order of their rows' values.
+TEST(GlobalParams, PresetMembers)
+{
+    EXPECT_EQ(kGlobalPhysicsMembers, (std::array<int, 9>{11, 13, 15, 17, 19, 21, 23, 39, 40}));
+    EXPECT_EQ(kGlobalForcesMembers, (std::array<int, 8>{41, 43, 45, 29, 31, 33, 35, 37}));
 }
 
 TEST(GlobalParams, SetupTable) { testing::ExpectGlobalParamsTable(&EffectMain); }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -73,7 +74,7 @@ struct GlobalProject : SetUpEffect {
 inline std::set<int> Indices(std::initializer_list<int> list) { return std::set<int>(list); }
 
 template <size_t N>
-std::set<int> Indices(const int (&members)[N])
+std::set<int> Indices(const std::array<int, N>& members)
 {
     return std::set<int>(std::begin(members), std::end(members));
 }
@@ -92,7 +93,7 @@ inline std::vector<double> ForcesValues(int row)
 }
 
 template <size_t N>
-std::vector<double> SliderValues(SetUpEffect& e, const int (&members)[N])
+std::vector<double> SliderValues(SetUpEffect& e, const std::array<int, N>& members)
 {
     std::vector<double> values;
     for (const int index : members)
@@ -101,7 +102,7 @@ std::vector<double> SliderValues(SetUpEffect& e, const int (&members)[N])
 }
 
 template <size_t N>
-void SetSliders(SetUpEffect& e, const int (&members)[N], const std::vector<double>& values)
+void SetSliders(SetUpEffect& e, const std::array<int, N>& members, const std::vector<double>& values)
 {
     for (size_t k = 0; k < N; ++k)
         e.Slider(members[k]) = values[k];
