@@ -55,6 +55,7 @@
 
 #include "base/types.h"
 #include "canvas/canvas.h"
+#include "common/physics_settings.h"
 #include "deform/mesh_pose.h"
 #include "mesh/auto_trace.h"
 #include "mesh/outline.h"
@@ -170,7 +171,8 @@ inline constexpr int32_t kRowChain = 2;
 inline constexpr int32_t kRowMesh = 3;
 inline constexpr int32_t kRowPlaceholder = 4;
 
-// One physics value row of the left panel (the first nine Dynamics values).
+// One physics value row of the left panel (the first nine Dynamics values),
+// as the settings catalogue (common/physics_settings.h) gives it.
 struct DynamicsParam {
     const char* name;
     double sliderMin, sliderMax;  // the values at the slider's ends
@@ -182,8 +184,8 @@ struct DynamicsParam {
     const char* tooltip;
 };
 
-inline constexpr int32_t kDynamicsParamCount = 9;
-extern const DynamicsParam kDynamicsParams[kDynamicsParamCount];
+inline constexpr int32_t kDynamicsParamCount = kPhysicsValueCount;
+extern const std::array<DynamicsParam, kDynamicsParamCount> kDynamicsParams;
 
 // What the cached backdrop was drawn from; the backdrop is redrawn when a
 // new capture differs in any field (doubles by ordered equality).

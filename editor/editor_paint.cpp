@@ -86,12 +86,7 @@ int32_t Truncate(double v)
     return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-double PhysicsValue(const Dynamics& d, int32_t row)
-{
-    const double values[kDynamicsParamCount] = {d.inertia, d.strength, d.damping,  d.mass,    d.stretch,
-                                                d.tipFalloff, d.maxBend, d.gravityX, d.gravityY};
-    return values[row];
-}
+double PhysicsValue(const Dynamics& d, int32_t row) { return d.*kPhysicsSettings[row].member; }
 
 // The whole pixels of the view.
 IRect ViewPixels(const UiRect& v)

@@ -42,11 +42,10 @@ bool FollowsDrag(int32_t motion)
 // Everything but the waves reaches the simulation.
 bool SameSimulatedValues(const Dynamics& a, const Dynamics& b)
 {
-    return a.inertia == b.inertia && a.strength == b.strength && a.damping == b.damping && a.mass == b.mass &&
-           a.stretch == b.stretch && a.tipFalloff == b.tipFalloff && a.maxBend == b.maxBend &&
-           a.gravityX == b.gravityX && a.gravityY == b.gravityY && a.windX == b.windX && a.windY == b.windY &&
-           a.turbulence == b.turbulence && a.turbulenceSize == b.turbulenceSize &&
-           a.turbulenceSpeed == b.turbulenceSpeed && a.randomSeed == b.randomSeed && a.quality == b.quality;
+    for (int32_t i = 0; i < kChainSettingCount; ++i)
+        if (!(a.*kPhysicsSettings[i].member == b.*kPhysicsSettings[i].member))
+            return false;
+    return a.randomSeed == b.randomSeed && a.quality == b.quality;
 }
 
 double SimulationTime(const ChainSet& set)

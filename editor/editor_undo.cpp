@@ -185,14 +185,11 @@ void Editor::RestoreSnapshot(const EditorSnapshot& s)
 
 bool Editor::DynamicsEqual(const Dynamics& a, const Dynamics& b)
 {
-    const double pairs[][2] = {
-        {a.inertia, b.inertia},       {a.strength, b.strength}, {a.damping, b.damping},
-        {a.mass, b.mass},             {a.stretch, b.stretch},   {a.tipFalloff, b.tipFalloff},
-        {a.maxBend, b.maxBend},       {a.gravityX, b.gravityX}, {a.gravityY, b.gravityY},
-    };
-    for (const auto& p : pairs)
-        if (!(std::fabs(p[0] - p[1]) <= kDynamicsTolerance))
+    for (int32_t i = 0; i < kPhysicsValueCount; ++i) {
+        double Dynamics::*const value = kPhysicsSettings[i].member;
+        if (!(std::fabs(a.*value - b.*value) <= kDynamicsTolerance))
             return false;
+    }
     return true;
 }
 

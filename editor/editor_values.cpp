@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 
 #include "base/maths.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 
 #include <algorithm>
@@ -18,22 +19,18 @@
 
 namespace zub {
 
-const DynamicsParam kDynamicsParams[kDynamicsParamCount] = {
-    {"Inertia", 0, 100, 0, 100, 1, 1, "", false, "Inertia: how much the chains lag behind the layer's motion."},
-    {"Strength", 0, 100, 0, 100, 0.5, 1, "", false,
-     "Strength: how strongly the chains spring back to their drawn shape."},
-    {"Damping", 0, 100, 0, 100, 1, 1, "", false, "Damping: how quickly the swing calms down."},
-    {"Mass", 0.1, 10, 0.05, 50, 0.05, 2, "", true, "Mass: heavier chains swing slower and longer."},
-    {"Stretch", 0, 100, 0, 100, 1, 1, "", false,
-     "Stretch: lets the chains stretch along their length (0: they keep it)."},
-    {"Tip Falloff", 0, 100, 0, 100, 1, 1, "", false, "Tip Falloff: makes the tips looser than the roots."},
-    {"Max Bend", 0, 180, 0, 180, 1, 1, "\xC2\xB0", false,
-     "Max Bend: the largest bend between neighbouring segments, and away from the drawn direction."},
-    {"Gravity X", -100, 100, -1000, 1000, 0.5, 1, "", false,
-     "Gravity X: a constant pull sideways in the comp (positive: right)."},
-    {"Gravity Y", -100, 100, -1000, 1000, 0.5, 1, "", false,
-     "Gravity Y: a constant pull in the comp (positive: down)."},
-};
+// The Global Controls row gives a row's name, the slider's ends (its slider
+// range), the typed range (its valid range) and the decimals.
+const std::array<DynamicsParam, kDynamicsParamCount> kDynamicsParams = [] {
+    std::array<DynamicsParam, kDynamicsParamCount> rows{};
+    for (int32_t i = 0; i < kDynamicsParamCount; ++i) {
+        const PhysicsSetting& s = kPhysicsSettings[i];
+        const GlobalParamRow& r = kGlobalParamTable[s.globalRow];
+        rows[size_t(i)] = {r.name,         r.sliderMin, r.sliderMax,         r.validMin,      r.validMax,
+                           s.editor.step, r.precision, s.editor.unit, s.editor.logarithmic, s.editor.tooltip};
+    }
+    return rows;
+}();
 
 namespace {
 
@@ -43,11 +40,9 @@ constexpr double kMaxBrushSize = 2000.0;
 constexpr double kMinStrength = 0.01;
 constexpr double kChangeBelow = 1e-12;  // a physics value closer than this is unchanged
 
-// The nine row values in table order.
-constexpr double Dynamics::*kRowValue[kDynamicsParamCount] = {
-    &Dynamics::inertia, &Dynamics::strength, &Dynamics::damping,  &Dynamics::mass,     &Dynamics::stretch,
-    &Dynamics::tipFalloff, &Dynamics::maxBend, &Dynamics::gravityX, &Dynamics::gravityY,
-};
+// The value of physics row i.
+double& RowValue(Dynamics& d, int32_t i) { return d.*kPhysicsSettings[i].member; }
+double RowValue(const Dynamics& d, int32_t i) { return d.*kPhysicsSettings[i].member; }
 
 bool IsPhysicsId(int32_t id) { return id >= kCtlPhysics && id < kCtlPhysics + kDynamicsParamCount; }
 
@@ -147,7 +142,7 @@ double Editor::ControlValue(int32_t id) const
     case kCtlWeight: return 100.0 * weightValue;
     case kCtlBrushSize: return brushSize;
     case kCtlStrength: return 100.0 * brushStrength;
-    default: return IsPhysicsId(id) ? dynamics.*kRowValue[id - kCtlPhysics] : 0.0;
+    default: return IsPhysicsId(id) ? RowValue(dynamics, id - kCtlPhysics) : 0.0;
     }
 }
 
@@ -187,7 +182,7 @@ double Editor::SliderPosition(int32_t id) const
     if (!IsPhysicsId(id))
         return 0.0;
     const DynamicsParam& row = kDynamicsParams[id - kCtlPhysics];
-    const double v = dynamics.*kRowValue[id - kCtlPhysics];
+    const double v = RowValue(dynamics, id - kCtlPhysics);
     if (row.logarithmic)
         return Clamp01(Ln(std::max(v, 1e-9) / row.sliderMin) / Ln(row.sliderMax / row.sliderMin));
     return Clamp01((v - row.sliderMin) / (row.sliderMax - row.sliderMin));
@@ -259,7 +254,7 @@ void Editor::DragSlider(int32_t id, double x, bool release)
     }
     const double value = std::clamp(double(RoundAway(e / q)) * q, row.sliderMin, row.sliderMax);
     // A current value that is not a number counts as different.
-    if (!(std::fabs(value - dynamics.*kRowValue[i]) <= kChangeBelow)) {
+    if (!(std::fabs(value - RowValue(dynamics, i)) <= kChangeBelow)) {
         if (!sliderUndoPushed) {
             PushUndo();
             sliderUndoPushed = true;
@@ -291,7 +286,7 @@ void Editor::SetControlValue(int32_t id, double value)
         if (IsPhysicsId(id)) {
             const int32_t i = id - kCtlPhysics;
             const double v = std::clamp(value, kDynamicsParams[i].typedMin, kDynamicsParams[i].typedMax);
-            if (!(std::fabs(v - dynamics.*kRowValue[i]) < kChangeBelow)) {
+            if (!(std::fabs(v - RowValue(dynamics, i)) < kChangeBelow)) {
                 PushUndo();
                 SetDynamicsValue(i, v);
             }
@@ -306,7 +301,7 @@ void Editor::SetDynamicsValue(int32_t index, double value)
 {
     if (index < 0 || index >= kDynamicsParamCount)
         return;
-    dynamics.*kRowValue[index] = value;
+    RowValue(dynamics, index) = value;
     // A changed value sets the preview moving again.
     atRest = false;
     stillSeconds = 0.0;

@@ -61,6 +61,49 @@ void TypeValue(EditorDriver& d, int32_t id, const std::string& text)
 
 // [Texts]
 
+// The rows as the user meets them: the names, ranges and decimals come from
+// the Global Controls rows, the rest from the editor's part of the catalogue.
+TEST(EditorValues, PhysicsRows)
+{
+    const struct {
+        const char* name;
+        double sliderMin, sliderMax, typedMin, typedMax, step;
+        int32_t decimals;
+        const char* unit;
+        bool logarithmic;
+        const char* tooltip;
+    } rows[kDynamicsParamCount] = {
+        {"Inertia", 0, 100, 0, 100, 1, 1, "", false, "Inertia: how much the chains lag behind the layer's motion."},
+        {"Strength", 0, 100, 0, 100, 0.5, 1, "", false,
+         "Strength: how strongly the chains spring back to their drawn shape."},
+        {"Damping", 0, 100, 0, 100, 1, 1, "", false, "Damping: how quickly the swing calms down."},
+        {"Mass", 0.1, 10, 0.05, 50, 0.05, 2, "", true, "Mass: heavier chains swing slower and longer."},
+        {"Stretch", 0, 100, 0, 100, 1, 1, "", false,
+         "Stretch: lets the chains stretch along their length (0: they keep it)."},
+        {"Tip Falloff", 0, 100, 0, 100, 1, 1, "", false, "Tip Falloff: makes the tips looser than the roots."},
+        {"Max Bend", 0, 180, 0, 180, 1, 1, "\xC2\xB0", false,
+         "Max Bend: the largest bend between neighbouring segments, and away from the drawn direction."},
+        {"Gravity X", -100, 100, -1000, 1000, 0.5, 1, "", false,
+         "Gravity X: a constant pull sideways in the comp (positive: right)."},
+        {"Gravity Y", -100, 100, -1000, 1000, 0.5, 1, "", false,
+         "Gravity Y: a constant pull in the comp (positive: down)."},
+    };
+    for (int32_t i = 0; i < kDynamicsParamCount; ++i) {
+        const DynamicsParam& got = kDynamicsParams[size_t(i)];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_STREQ(got.name, rows[i].name);
+        EXPECT_EQ(got.sliderMin, rows[i].sliderMin);
+        EXPECT_EQ(got.sliderMax, rows[i].sliderMax);
+        EXPECT_EQ(got.typedMin, rows[i].typedMin);
+        EXPECT_EQ(got.typedMax, rows[i].typedMax);
+        EXPECT_EQ(got.step, rows[i].step);
+        EXPECT_EQ(got.decimals, rows[i].decimals);
+        EXPECT_STREQ(got.unit, rows[i].unit);
+        EXPECT_EQ(got.logarithmic, rows[i].logarithmic);
+        EXPECT_STREQ(got.tooltip, rows[i].tooltip);
+    }
+}
+
 TEST(EditorValues, ValueTexts)
 {
     EditorDriver d(GridInput(4));
