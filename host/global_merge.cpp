@@ -1,6 +1,7 @@
 #include "host/global_merge.h"
 
 #include "common/numeric.h"
+#include "common/physics_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,27 +27,24 @@ uint32_t Fmix(uint32_t h)
     return h;
 }
 
-// A setting of the merged Dynamics and the table row it comes from.
-struct ValueRow {
-    int baseRow;
-    double Dynamics::*field;
-};
-
-constexpr ValueRow kValueRows[] = {
-    {5, &Dynamics::inertia},        {7, &Dynamics::strength},        {9, &Dynamics::damping},
-    {11, &Dynamics::mass},          {13, &Dynamics::stretch},        {15, &Dynamics::tipFalloff},
-    {17, &Dynamics::maxBend},       {30, &Dynamics::gravityX},       {31, &Dynamics::gravityY},
-    {32, &Dynamics::windX},         {34, &Dynamics::windY},          {36, &Dynamics::turbulence},
-    {38, &Dynamics::turbulenceSize}, {40, &Dynamics::turbulenceSpeed}, {20, &Dynamics::waveAmplitude},
-    {22, &Dynamics::waveFrequency}, {24, &Dynamics::waveDelay},      {26, &Dynamics::waveFalloff},
-    {28, &Dynamics::waveOffset},
-};
-
-// The offset row that follows a value row in the table, or -1.
-int OffsetRowOf(int baseRow)
+// Adjust mode moves a layer's own value by the Global Controls value's
+// distance from the row default.
+double AdjustShift(const double (&values)[kGlobalRowCount], const PhysicsSetting& s)
 {
-    const int next = baseRow + 1;
-    return next < kGlobalRowCount && kGlobalParamTable[next].baseRow == baseRow ? next : -1;
+    const double global = values[s.globalRow];
+    return std::isfinite(global) ? global - kGlobalParamTable[s.globalRow].defaultValue : 0.0;
+}
+
+// The setting's offset for this layer: its offset row times the layer's
+// factor. False, with no factor computed, when it has no offset row or the
+// row is not usable.
+bool LayerOffset(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, const PhysicsSetting& s,
+                 double& offset)
+{
+    if (s.offsetRow < 0 || !Usable(values[s.offsetRow]))
+        return false;
+    offset = values[s.offsetRow] * GlobalOffsetFactor(values, rank, layerId, s.offsetRow);
+    return true;
 }
 
 }  // namespace
@@ -105,20 +103,16 @@ MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int3
         out.loopDuration = ClampSetting(FiniteOr(values[kRowLoopDuration], 2.0), 0.05, 120.0);
     }
 
-    for (const ValueRow& v : kValueRows) {
-        const GlobalParamRow& row = kGlobalParamTable[v.baseRow];
-        const int offsetRow = OffsetRowOf(v.baseRow);
+    for (const PhysicsSetting& s : kPhysicsSettings) {
+        const GlobalParamRow& row = kGlobalParamTable[s.globalRow];
         double offset = 0.0;
-        if (offsetRow >= 0 && Usable(values[offsetRow]))
-            offset = values[offsetRow] * GlobalOffsetFactor(values, rank, layerId, offsetRow);
-        const double global = values[v.baseRow];
+        LayerOffset(values, rank, layerId, s, offset);
         double value;
         if (adjust)
-            value = FiniteOr(own.dynamics.*v.field, row.defaultValue) +
-                    (std::isfinite(global) ? global - row.defaultValue : 0.0) + offset;
+            value = FiniteOr(own.dynamics.*s.member, row.defaultValue) + AdjustShift(values, s) + offset;
         else
-            value = FiniteOr(global, row.defaultValue) + offset;
-        out.dynamics.*v.field = ClampSetting(value, row.clampMin, row.clampMax);
+            value = FiniteOr(values[s.globalRow], row.defaultValue) + offset;
+        out.dynamics.*s.member = ClampSetting(value, row.clampMin, row.clampMax);
     }
 
     // The seed offset scales with the rank whatever the Offset Mode.

@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "common/numeric.h"
+#include "common/physics_settings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,12 +218,15 @@ void MixSettings(const LayerSettings& s, const Affine2& toOutput, uint64_t& key)
 {
     if (s.linked) {
         HashMixInt32(key, s.globalRank);
+        // What the merge gave, in the record's order: the seed sits between
+        // the chains' settings and the waves.
         const Dynamics& d = s.dynamics;
-        for (const double v : {d.inertia, d.strength, d.damping, d.mass, d.stretch, d.tipFalloff, d.maxBend,
-                               d.gravityX, d.gravityY, d.windX, d.windY, d.turbulence, d.turbulenceSize,
-                               d.turbulenceSpeed, double(d.randomSeed), d.waveAmplitude, d.waveFrequency, d.waveDelay,
-                               d.waveFalloff, d.waveOffset, d.waveTimeShift, s.reactionDelay, s.loopStart,
-                               s.loopDuration, s.loop ? 1.0 : 0.0})
+        for (int i = 0; i < kPhysicsSettingCount; ++i) {
+            if (i == kChainSettingCount)
+                HashMixDouble(key, double(d.randomSeed));
+            HashMixDouble(key, d.*kPhysicsSettings[i].member);
+        }
+        for (const double v : {d.waveTimeShift, s.reactionDelay, s.loopStart, s.loopDuration, s.loop ? 1.0 : 0.0})
             HashMixDouble(key, v);
     }
     HashMixDouble(key, s.mix);
