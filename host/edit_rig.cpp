@@ -12,6 +12,7 @@
 
 #include "common/global_link.h"
 #include "common/log.h"
+#include "common/physics_settings.h"
 #include "common/presets.h"
 #include "common/row_copy.h"
 #include "common/suites.h"
@@ -71,25 +72,6 @@ RigEditorRunner CurrentRunner()
 }
 
 // ---- the nine physics values written back ------------------------------------
-
-// A value the editor shows and the layer keeps: its Global Controls row, its
-// offset row (-1: none), its default and its range.
-struct PhysicsRow {
-    double Dynamics::*field;
-    int globalRow;
-    int offsetRow;
-    double defaultValue;
-    double minimum;
-    double maximum;
-};
-
-constexpr PhysicsRow kPhysicsRows[9] = {
-    {&Dynamics::inertia, 5, 6, 85.0, 0.0, 100.0},         {&Dynamics::strength, 7, 8, 20.0, 0.0, 100.0},
-    {&Dynamics::damping, 9, 10, 15.0, 0.0, 100.0},        {&Dynamics::mass, 11, 12, 1.0, 0.05, 50.0},
-    {&Dynamics::stretch, 13, 14, 0.0, 0.0, 100.0},        {&Dynamics::tipFalloff, 15, 16, 25.0, 0.0, 100.0},
-    {&Dynamics::maxBend, 17, 18, 65.0, 0.0, 180.0},       {&Dynamics::gravityX, 30, -1, 0.0, -1000.0, 1000.0},
-    {&Dynamics::gravityY, 31, -1, 0.0, -1000.0, 1000.0},
-};
 
 bool Edited(double returned, double shown)
 {
@@ -277,20 +259,12 @@ void WriteAdjusted(PF_InData* in_data, PF_ParamDef* params[], const LayerContext
     const uint32_t layerId = LayerIdOf(in_data, context);
     Dynamics own = ReadDynamicsParams(params).dynamics;
     int edited = 0;
-    for (const PhysicsRow& row : kPhysicsRows) {
-        const double r = returned.*row.field;
-        if (!Edited(r, shown.*row.field))
+    for (int i = 0; i < kPhysicsValueCount; ++i) {
+        double Dynamics::*const value = kPhysicsSettings[i].member;
+        if (!Edited(returned.*value, shown.*value))
             continue;
         ++edited;
-        const double g = values[row.globalRow];
-        double shift = std::isfinite(g) ? g - row.defaultValue : 0.0;
-        if (row.offsetRow >= 0) {
-            const double offset = values[row.offsetRow];
-            if (std::isfinite(offset) && offset != 0.0)
-                shift += GlobalOffsetFactor(values, rank, layerId, row.offsetRow) * offset;
-        }
-        const double v = r - shift;
-        own.*row.field = v < row.minimum ? row.minimum : std::min(v, row.maximum);
+        own.*value = AdjustedOwnValue(values, rank, layerId, i, returned.*value);
     }
     if (edited == 0 && !presetChanged)
         return;
@@ -489,8 +463,10 @@ void EditRig(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], AE
     if (following && adjust) {
         WriteAdjusted(in_data, params, context, shown, dynamics, presetIndex != input.presetIndex);
     } else if (following) {
-        for (const PhysicsRow& row : kPhysicsRows)
-            replaceChanged = replaceChanged || Changed(dynamics.*row.field, shown.*row.field);
+        for (int i = 0; i < kPhysicsValueCount; ++i) {
+            double Dynamics::*const value = kPhysicsSettings[i].member;
+            replaceChanged = replaceChanged || Changed(dynamics.*value, shown.*value);
+        }
     } else {
         const int written = WriteDynamicsParams(params, dynamics, presetIndex);
         if (written != 0 || presetIndex != input.presetIndex) {

@@ -135,4 +135,16 @@ MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int3
     return out;
 }
 
+double AdjustedOwnValue(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, int setting,
+                        double merged)
+{
+    const PhysicsSetting& s = kPhysicsSettings[setting];
+    double shift = AdjustShift(values, s);
+    double offset = 0.0;
+    if (LayerOffset(values, rank, layerId, s, offset))
+        shift += offset;
+    const GlobalParamRow& row = kGlobalParamTable[s.globalRow];
+    return ClampSetting(merged - shift, row.clampMin, row.clampMax);
+}
+
 }  // namespace zub

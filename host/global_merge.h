@@ -37,6 +37,14 @@ struct MergedSettings {
 MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId,
                                    double frameDuration, const MergedSettings& own);
 
+// The merge's inverse in Adjust mode, for physics setting `setting`
+// (common/physics_settings.h): the layer's own value that the merge moves
+// to `merged`, held to the setting's range. Merging an own value that lies
+// in the range, then this, then the merge again gives the first merged
+// value back. Edit Rig keeps a value edited in the editor this way.
+double AdjustedOwnValue(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, int setting,
+                        double merged);
+
 // A layer's own settings, as the parameters give them, in the merge's form.
 MergedSettings OwnMergeSettings(const LayerSettings& own);
 

@@ -1,7 +1,10 @@
 #include "host/global_merge.h"
 
+#include "common/physics_settings.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -305,6 +308,88 @@ TEST(GlobalOffsetFactor, RandomIsFixedPerLayerRowAndSeed)
     EXPECT_GT(negative, 4000);
     EXPECT_LT(negative, 6000);
     EXPECT_GT(seen.size(), 9900u);
+}
+
+// Edit Rig keeps a value edited under Adjust as the own value the merge
+// moves back to it.
+TEST(AdjustedOwnValue, KnownValues)
+{
+    // One mirrored value off its default, the rest at theirs.
+    const struct {
+        const char* what;
+        int row;
+        double value;
+        int32_t rank;
+        int setting;
+        double merged, own;
+    } cases[] = {
+        {"Global Inertia 90 (default 85)", 5, 90, 0, kSettingInertia, 80, 75},
+        {"Layer Order: rank 3 times the Inertia Offset -10", 6, -10, 3, kSettingInertia, 40, 70},
+        {"held to the range", 11, 2, 0, kSettingMass, 0.2, 0.05},
+        {"a Global Controls value that is not finite moves nothing", 31, kNaN, 0, kSettingGravityY, 12, 12},
+        {"an offset that is not finite is none", 8, kNaN, 2, kSettingStrength, 30, 30},
+        {"no offset row", 28, 40, 5, kSettingWaveOffset, 50, 40},
+    };
+    for (const auto& c : cases) {
+        Values v;
+        Defaults(v);
+        v[kRowMode] = 2;
+        v[c.row] = c.value;
+        EXPECT_EQ(AdjustedOwnValue(v, c.rank, 7, c.setting, c.merged), c.own) << c.what;
+    }
+}
+
+// Merge, keep the merged values as own values, merge again: the same
+// merged values, for own values anywhere in their ranges, whatever the
+// Global Controls values and offsets (also ones that push the merge out of
+// range, where it is held).
+TEST(AdjustedOwnValue, InvertsTheMerge)
+{
+    const struct {
+        const char* what;
+        double offsetMode;
+        int32_t rank;
+        double ownAt, globalAt, offsetBy;  // ownAt, globalAt: where in the ranges, 0 to 1
+    } cases[] = {
+        {"Layer Order, rank 0: no offsets", 1, 0, 0.3, 0.7, 1},
+        {"Layer Order, rank 3", 1, 3, 0.5, 0.2, -0.5},
+        {"Random offsets", 2, 1, 0.9, 0.6, 1},
+        {"own values at the bottom of their ranges", 2, 4, 0.0, 0.45, -1},
+        {"Global Controls values at the top of theirs", 1, 2, 0.8, 1.0, 1},
+        {"offsets that are not finite", 2, 2, 0.4, 0.3, kNaN},
+    };
+    auto at = [](double lo, double hi, double t) { return lo + (hi - lo) * (t - std::floor(t)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values v;
+        Defaults(v);
+        v[kRowMode] = 2;
+        v[kRowOffsetMode] = c.offsetMode;
+        MergedSettings own = OwnSettings();
+        for (int i = 0; i < kPhysicsSettingCount; ++i) {
+            const PhysicsSetting& s = kPhysicsSettings[i];
+            const GlobalParamRow& row = kGlobalParamTable[s.globalRow];
+            // Spread over the ranges, each setting somewhere else.
+            const double t = c.ownAt + 0.37 * i;
+            own.dynamics.*s.member = c.ownAt == 0.0 ? row.clampMin : at(row.clampMin, row.clampMax, t);
+            v[s.globalRow] = c.globalAt == 1.0 ? row.validMax : at(row.validMin, row.validMax, c.globalAt + 0.29 * i);
+            if (s.offsetRow >= 0)
+                v[s.offsetRow] = c.offsetBy * kGlobalParamTable[s.offsetRow].sliderMax;
+        }
+        const MergedSettings merged = MergeGlobalControls(v, c.rank, 4242, 1 / 25.0, own);
+        MergedSettings kept = own;
+        for (int i = 0; i < kPhysicsSettingCount; ++i) {
+            double Dynamics::*const m = kPhysicsSettings[i].member;
+            kept.dynamics.*m = AdjustedOwnValue(v, c.rank, 4242, i, merged.dynamics.*m);
+        }
+        const MergedSettings again = MergeGlobalControls(v, c.rank, 4242, 1 / 25.0, kept);
+        for (int i = 0; i < kPhysicsSettingCount; ++i) {
+            double Dynamics::*const m = kPhysicsSettings[i].member;
+            const double want = merged.dynamics.*m;
+            EXPECT_NEAR(again.dynamics.*m, want, 1e-9 * std::max(1.0, std::fabs(want)))
+                << kGlobalParamTable[kPhysicsSettings[i].globalRow].name;
+        }
+    }
 }
 
 }  // namespace
