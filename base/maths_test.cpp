@@ -291,7 +291,8 @@ TEST(Maths, WithinOneUlpOfLongDoubleOverTenMillionArgumentsEach)
             const Sweep& sweep = sweeps[i];
             Worst& w = worst[i];
             Stream s{0x5eed0000u + uint64_t(sweep.name[0])};
-            for (int k = 0; k < kCount; ++k) {
+            // Arguments whose exact value is NaN are drawn past, not counted.
+            for (int k = 0; w.compared < kCount; ++k) {
                 const auto [a, b] = sweep.argument(s, k);
                 const long double exact = sweep.reference(a, b);
                 if (std::isnan(double(exact)))
@@ -309,7 +310,6 @@ TEST(Maths, WithinOneUlpOfLongDoubleOverTenMillionArgumentsEach)
         std::printf("%-6s worst %.3f ulp over %d arguments (at %a, %a)\n", sweeps[i].name, w.error, w.compared, w.a,
                     w.b);
         EXPECT_LE(w.error, 1.0) << sweeps[i].name << " at " << w.a << ", " << w.b;
-        EXPECT_GT(w.compared, kCount * 9 / 10) << sweeps[i].name;
     }
 }
 #endif
