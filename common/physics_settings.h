@@ -183,4 +183,10 @@ constexpr int SettingOfGlobalRow(int row)
     return -1;
 }
 
+// The preset table whose rows hold `setting`; kNoPreset for -1.
+constexpr PresetTable PresetOfSetting(int setting)
+{
+    return setting >= 0 && setting < kPhysicsSettingCount ? kPhysicsSettings[setting].preset : kNoPreset;
+}
+
 }  // namespace zub

@@ -13,7 +13,6 @@
 #include "common/work_area.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -35,12 +34,6 @@ constexpr double kNoChangeTolerance = 1e-9;
 bool AdjustResetsRow(int row)
 {
     return row == kRowPhysicsMix || row == kRowRandomSeed || SettingOfGlobalRow(row) >= 0;
-}
-
-template <size_t N>
-bool IsMember(const std::array<int, N>& members, int index)
-{
-    return std::find(members.begin(), members.end(), index) != members.end();
 }
 
 // Preset popup value v (2 and up) shows preset row v - 1.
@@ -158,7 +151,7 @@ Dynamics GlobalDynamicsFromParams(PF_ParamDef* const params[])
     // The presets' settings: the others keep the record's defaults.
     Dynamics d;
     for (int setting = 0; setting < kPhysicsSettingCount; ++setting)
-        if (kPhysicsSettings[setting].preset != kNoPreset)
+        if (PresetOfSetting(setting) != kNoPreset)
             d.*kPhysicsSettings[setting].member =
                 SliderAt(params, GlobalParamOfSetting(setting), d.*kPhysicsSettings[setting].member);
     return d;
@@ -242,10 +235,12 @@ PF_Err GlobalUserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_Param
         LoopFromWorkArea(in_data, params);
         break;
     default:
-        if (IsMember(kGlobalPhysicsMembers, index))
+        // A slider of a preset's setting may leave the preset.
+        if (const PresetTable table = PresetOfSetting(SettingOfGlobalRow(GlobalRowOfParamIndex(index)));
+            table == kPhysicsPreset)
             FollowPresetSliders(params, kGlobalParamPreset, kDynamicsPresetCount,
                                 FindPhysicsPreset(GlobalDynamicsFromParams(params)));
-        else if (IsMember(kGlobalForcesMembers, index))
+        else if (table == kForcesPreset)
             FollowPresetSliders(params, kGlobalParamForcesPreset, kForcesPresetCount,
                                 FindForcesPreset(GlobalDynamicsFromParams(params)));
         break;

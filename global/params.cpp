@@ -29,8 +29,7 @@ PF_Err Add(PF_InData* in_data, PF_ParamDef def) { return AddParam(in_data, def, 
 
 bool IsPresetMember(int index)
 {
-    const int setting = SettingOfGlobalRow(GlobalRowOfParamIndex(index));
-    return setting >= 0 && kPhysicsSettings[setting].preset != kNoPreset;
+    return PresetOfSetting(SettingOfGlobalRow(GlobalRowOfParamIndex(index))) != kNoPreset;
 }
 
 PF_ParamFlags RowFlags(int index)

@@ -36,15 +36,13 @@ double AdjustShift(const double (&values)[kGlobalRowCount], const PhysicsSetting
 }
 
 // The setting's offset for this layer: its offset row times the layer's
-// factor. False, with no factor computed, when it has no offset row or the
-// row is not usable.
-bool LayerOffset(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, const PhysicsSetting& s,
-                 double& offset)
+// factor; 0, with no factor computed, when it has no offset row or the row
+// is not usable.
+double LayerOffset(const double (&values)[kGlobalRowCount], int32_t rank, uint32_t layerId, const PhysicsSetting& s)
 {
     if (s.offsetRow < 0 || !Usable(values[s.offsetRow]))
-        return false;
-    offset = values[s.offsetRow] * GlobalOffsetFactor(values, rank, layerId, s.offsetRow);
-    return true;
+        return 0.0;
+    return values[s.offsetRow] * GlobalOffsetFactor(values, rank, layerId, s.offsetRow);
 }
 
 }  // namespace
@@ -105,8 +103,7 @@ MergedSettings MergeGlobalControls(const double (&values)[kGlobalRowCount], int3
 
     for (const PhysicsSetting& s : kPhysicsSettings) {
         const GlobalParamRow& row = kGlobalParamTable[s.globalRow];
-        double offset = 0.0;
-        LayerOffset(values, rank, layerId, s, offset);
+        const double offset = LayerOffset(values, rank, layerId, s);
         double value;
         if (adjust)
             value = FiniteOr(own.dynamics.*s.member, row.defaultValue) + AdjustShift(values, s) + offset;
@@ -139,10 +136,7 @@ double AdjustedOwnValue(const double (&values)[kGlobalRowCount], int32_t rank, u
                         double merged)
 {
     const PhysicsSetting& s = kPhysicsSettings[setting];
-    double shift = AdjustShift(values, s);
-    double offset = 0.0;
-    if (LayerOffset(values, rank, layerId, s, offset))
-        shift += offset;
+    const double shift = AdjustShift(values, s) + LayerOffset(values, rank, layerId, s);
     const GlobalParamRow& row = kGlobalParamTable[s.globalRow];
     return ClampSetting(merged - shift, row.clampMin, row.clampMax);
 }

@@ -103,9 +103,8 @@ struct Spec {
     const char* name;
     A_long id;
     PF_ParamFlags flags;
-    double validMin, validMax, sliderMin, sliderMax, dflt;  // sliders; dflt is also a popup's or checkbox's default
-    int precision;
-    int displayFlags;
+    SliderValues slider;     // sliders
+    int dflt;                // popups and checkboxes
     const char* (*items)();  // popups
     int itemCount;
     const char* label;       // checkboxes
@@ -114,40 +113,33 @@ struct Spec {
 constexpr PF_ParamFlags kSup = PF_ParamFlag_SUPERVISE;
 constexpr PF_ParamFlags kNoTime = PF_ParamFlag_CANNOT_TIME_VARY;
 
-Spec Slider(const char* name, A_long id, double vmin, double vmax, double smin, double smax, double dflt, int prec,
-            PF_ParamFlags flags = 0, int display = 0)
-{
-    return {Kind::Slider, name, id, flags, vmin, vmax, smin, smax, dflt, prec, display, nullptr, 0, nullptr};
-}
 Spec Popup(const char* name, A_long id, const char* (*items)(), int count, int dflt, PF_ParamFlags flags)
 {
-    return {Kind::Popup, name, id, flags, 0, 0, 0, 0, double(dflt), 0, 0, items, count, nullptr};
+    return {Kind::Popup, name, id, flags, {}, dflt, items, count, nullptr};
 }
 Spec Checkbox(const char* name, A_long id, const char* label, bool on, PF_ParamFlags flags)
 {
-    return {Kind::Checkbox, name, id, flags, 0, 0, 0, 0, on ? 1.0 : 0.0, 0, 0, nullptr, 0, label};
+    return {Kind::Checkbox, name, id, flags, {}, on ? 1 : 0, nullptr, 0, label};
 }
 Spec GroupStart(const char* name, A_long id, bool collapsed)
 {
-    return {Kind::GroupStart, name, id, collapsed ? PF_ParamFlag_START_COLLAPSED : 0, 0, 0, 0, 0, 0, 0, 0, nullptr,
-            0, nullptr};
+    return {Kind::GroupStart, name, id, collapsed ? PF_ParamFlag_START_COLLAPSED : 0, {}, 0, nullptr, 0, nullptr};
 }
-Spec GroupEnd(A_long id) { return {Kind::GroupEnd, "", id, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr}; }
+Spec GroupEnd(A_long id) { return {Kind::GroupEnd, "", id, 0, {}, 0, nullptr, 0, nullptr}; }
 
 // A slider with Global Controls row `row`'s name, ranges, default and
 // decimal places.
 Spec RowSlider(int row, A_long id, PF_ParamFlags flags)
 {
     const GlobalParamRow& r = kGlobalParamTable[row];
-    return Slider(r.name, id, r.validMin, r.validMax, r.sliderMin, r.sliderMax, r.defaultValue, r.precision, flags,
-                  r.displayFlags);
+    return {Kind::Slider, r.name, id, flags, RowSliderValues(r), 0, nullptr, 0, nullptr};
 }
 
 // A physics setting's slider; the preset popup that holds it watches it.
 Spec SettingSlider(int setting)
 {
     const PhysicsSetting& s = kPhysicsSettings[setting];
-    return RowSlider(s.globalRow, s.paramId, s.preset != kNoPreset ? kSup : 0);
+    return RowSlider(s.globalRow, s.paramId, PresetOfSetting(setting) != kNoPreset ? kSup : 0);
 }
 
 const char* QualityItems() { return kQualityItems; }
@@ -199,13 +191,15 @@ const Spec* VisibleSettings(size_t& count)
 PF_Err AddSpec(PF_InData* in_data, const Spec& s)
 {
     switch (s.kind) {
-    case Kind::Slider:
-        return AddFloatSlider(in_data, s.name, s.validMin, s.validMax, s.sliderMin, s.sliderMax, s.dflt, s.precision,
-                              s.displayFlags, s.id, s.flags);
+    case Kind::Slider: {
+        const SliderValues& v = s.slider;
+        return AddFloatSlider(in_data, s.name, v.validMin, v.validMax, v.sliderMin, v.sliderMax, v.dflt, v.precision,
+                              v.displayFlags, s.id, s.flags);
+    }
     case Kind::Popup:
-        return AddPopup(in_data, s.name, s.items(), s.itemCount, int(s.dflt), s.id, s.flags);
+        return AddPopup(in_data, s.name, s.items(), s.itemCount, s.dflt, s.id, s.flags);
     case Kind::Checkbox:
-        return AddCheckbox(in_data, s.name, s.label, s.dflt != 0.0, s.id, s.flags);
+        return AddCheckbox(in_data, s.name, s.label, s.dflt != 0, s.id, s.flags);
     case Kind::GroupStart:
         return AddGroupStart(in_data, s.name, s.id, (s.flags & PF_ParamFlag_START_COLLAPSED) != 0);
     case Kind::GroupEnd:
@@ -473,12 +467,10 @@ PF_Err UserChangedParam(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* p
         break;
     default:
         // A slider of a preset's setting may leave the preset.
-        if (const int setting = SettingOfParam(index); setting >= 0) {
-            if (kPhysicsSettings[setting].preset == kPhysicsPreset)
-                SyncPhysicsPresetPopup(params);
-            else if (kPhysicsSettings[setting].preset == kForcesPreset)
-                SyncForcesPresetPopup(params);
-        }
+        if (const PresetTable table = PresetOfSetting(SettingOfParam(index)); table == kPhysicsPreset)
+            SyncPhysicsPresetPopup(params);
+        else if (table == kForcesPreset)
+            SyncForcesPresetPopup(params);
         break;
     }
     return PF_Err_NONE;
