@@ -22,6 +22,23 @@ function(zub_stb target scope)
   endif()
 endfunction()
 
+# zub_test(NAME name COMMAND command [args ...])
+# add_test through tools/run-test.sh, which ends a failing test's output with
+# its exit status (or the signal that stopped it): a test that fails without
+# a word still says why in the log. A command that names an executable
+# target runs that program, under Wine in the Windows build.
+function(zub_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  list(POP_FRONT ARG_COMMAND program)
+  if(TARGET ${program})
+    get_target_property(type ${program} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set(program ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
+    endif()
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tools/run-test.sh ${program} ${ARG_COMMAND})
+endfunction()
+
 # zub_library(name SOURCES ... [DEPS ...])
 # The fuzz preset builds every library too, so the whole tree compiles with
 # clang; only a thread-only build leaves out what its tests do not need.
@@ -61,7 +78,7 @@ function(zub_tests name)
       set_property(GLOBAL PROPERTY ZUB_TEST_PCH_OWNER ${name})
     endif()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  zub_test(NAME ${name} COMMAND ${name})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
@@ -89,9 +106,9 @@ function(zub_fuzz name)
   target_link_libraries(${name}_seeds PRIVATE ${ARG_DEPS} zub_warnings)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-  add_test(NAME ${name}_seeds COMMAND ${name}_seeds ${seeds} ${corpus})
+  zub_test(NAME ${name}_seeds COMMAND ${name}_seeds ${seeds} ${corpus})
   set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds LABELS fuzz)
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ZUB_FUZZ_SECONDS} -timeout=${ZUB_FUZZ_INPUT_SECONDS}
+  zub_test(NAME ${name} COMMAND ${name} -max_total_time=${ZUB_FUZZ_SECONDS} -timeout=${ZUB_FUZZ_INPUT_SECONDS}
            -seed=1 -print_final_stats=1 ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_seeds TIMEOUT 900 LABELS fuzz)
   set_property(GLOBAL APPEND PROPERTY ZUB_FUZZ_TARGETS

@@ -4,12 +4,17 @@
 #   tools/wine-run.sh PREFIX --start-server   (make the prefix, keep a server up)
 #   tools/wine-run.sh PREFIX --stop-server
 # The prefix is made on first use (under a lock, so parallel tests wait for
-# it); Mono and Gecko are never installed; Wine's own chatter is off.
+# it); Mono and Gecko are never installed. Wine's chatter is off but its
+# error lines stay (a program that cannot start says why: a DLL not found, a
+# DLL whose start failed). A program that crashes ends at once with the
+# exception's status and Wine's line about it: no debugger is started, which
+# would otherwise open a crash dialog on the display and wait, or end the
+# program with status 0.
 set -euo pipefail
 prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix
-export WINEDEBUG=${ZUB_WINEDEBUG:--all}
+export WINEDEBUG=${ZUB_WINEDEBUG:--all,err+all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
@@ -18,13 +23,21 @@ if [ "${1:-}" = "--stop-server" ]; then
   exit 0
 fi
 
-if [ ! -f "$prefix/system.reg" ]; then
+# Bump when the settings below change: an older prefix gets them on its next use.
+settings=$prefix/.zub-settings-1
+if [ ! -f "$settings" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
       wineboot --init >/dev/null 2>&1 || true
       wineserver -w || true
+    fi
+    if [ ! -f "$settings" ]; then
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+        >/dev/null 2>&1 || { echo "wine-run: could not set up the Wine prefix $prefix" >&2; exit 1; }
+      wineserver -w || true  # the server it started goes, so that --start-server can start its own
+      touch "$settings"
     fi
   ) 9>"$prefix.lock"
 fi
