@@ -46,11 +46,34 @@ ZUB_MATHS_INLINE double Abs(double x) { return FromBits(Bits(x) & ~kSignMask); }
 ZUB_MATHS_INLINE bool IsNaN(double x) { return (Bits(x) & ~kSignMask) > kExponentMask; }
 ZUB_MATHS_INLINE bool IsInf(double x) { return (Bits(x) & ~kSignMask) == kExponentMask; }
 ZUB_MATHS_INLINE bool SignBit(double x) { return (Bits(x) & kSignMask) != 0; }
+// Tests on the bits, which denormals-are-zero leaves alone: under it a
+// subnormal number compares equal to zero.
+ZUB_MATHS_INLINE bool IsZero(double x) { return (Bits(x) & ~kSignMask) == 0; }
+ZUB_MATHS_INLINE bool IsSubnormal(double x) { return (Bits(x) & ~kSignMask) - 1 < kFractionMask; }
 ZUB_MATHS_INLINE double Negate(double x, bool negative) { return negative ? -x : x; }
 // The biased exponent field: 0 for zeros and subnormals.
 ZUB_MATHS_INLINE int ExponentField(double x) { return int((Bits(x) >> 52) & 0x7ff); }
 // 2^e for e in [-1022, 1023].
 ZUB_MATHS_INLINE double TwoTo(int e) { return FromBits(uint64_t(e + 1023) << 52); }
+
+// x 2^k for a subnormal x other than zero and 51 < k < 1000, exactly, by
+// integer steps: a product would read x as zero under denormals-are-zero.
+// With x = m 2^-1074 and m's top bit at `top`, x 2^k = (m / 2^top) 2^(top + k - 1074).
+ZUB_MATHS_INLINE double ScaleSubnormal(double x, int k)
+{
+    const uint64_t b = Bits(x);
+    const uint64_t m = b & kFractionMask;
+    const int top = 63 - std::countl_zero(m);
+    const uint64_t exponent = uint64_t(top + k - 51) << 52;
+    return FromBits((b & kSignMask) | exponent | ((m << (52 - top)) & kFractionMask));
+}
+
+// x 2^k exactly, whatever the floating-point mode, for x and x 2^k normal
+// or zero, or x subnormal as ScaleSubnormal takes it.
+ZUB_MATHS_INLINE double ScaleExactly(double x, int k, double twoToK)
+{
+    return IsSubnormal(x) ? ScaleSubnormal(x, k) : x * twoToK;
+}
 
 struct DoubleDouble {
     double hi, lo;
@@ -165,7 +188,7 @@ ZUB_MATHS_INLINE LogReduction ReduceLog(double x)
     uint64_t b = Bits(x);
     int64_t scaled = 0;
     if (b < 0x0010000000000000ull) {  // subnormal: scale into the normal range
-        b = Bits(x * 0x1p54);
+        b = Bits(ScaleSubnormal(x, 54));
         scaled = 54;
     }
     const uint64_t offset = b - kLogStart;
@@ -225,10 +248,12 @@ ZUB_MATHS_INLINE DoubleDouble AtanRatio(double num, double den)
     int en = ExponentField(num), ed = ExponentField(den);
     if (ed - en > 31)  // num/den < 2^-31: atan t = t (1 - t^2/3 ...) rounds as t
         return {num / den, 0.0};
-    if (ed > 1023 + 500 || ed < 1023 - 500) {  // keep the splits and products in range
-        const double scale = ed > 1023 ? 0x1p-600 : 0x1p600;
-        num *= scale;
-        den *= scale;
+    if (ed > 1023 + 500) {  // keep the splits and products in range
+        num *= 0x1p-600;
+        den *= 0x1p-600;
+    } else if (ed < 1023 - 500) {  // num or both may be subnormal
+        num = ScaleExactly(num, 600, 0x1p600);
+        den = ScaleExactly(den, 600, 0x1p600);
     }
     const double inv = 1.0 / den;
     const double t = num * inv;
@@ -437,7 +462,7 @@ double Ln(double x)
     if (Bits(x) - 1 >= kExponentMask - 1) {  // not finite and above 0
         if (IsNaN(x))
             return x + x;
-        if (x == 0.0)
+        if (IsZero(x))
             return -kInfinity;
         return SignBit(x) ? kNaN : x;
     }
@@ -456,7 +481,7 @@ double Ln(double x)
 // it is a relative error of d in the result, and |y log x| < 746.
 double Pow(double x, double y)
 {
-    if (y == 0.0 || x == 1.0)
+    if (IsZero(y) || x == 1.0)
         return 1.0;
     if (IsNaN(x) || IsNaN(y))
         return x + y;
@@ -464,20 +489,25 @@ double Pow(double x, double y)
     const bool negativeX = SignBit(x);
     const bool odd = negativeX && parity == Parity::Odd;  // the result takes x's sign
     const double ax = Abs(x);
+    const bool negativeY = SignBit(y);  // y is not zero
     if (IsInf(y)) {
         if (ax == 1.0)
             return 1.0;
-        return (ax < 1.0) == (y < 0.0) ? kInfinity : 0.0;
+        return (ax < 1.0) == negativeY ? kInfinity : 0.0;
     }
-    if (ax == 0.0)
-        return Negate(y < 0.0 ? kInfinity : 0.0, odd);
+    if (IsZero(ax))
+        return Negate(negativeY ? kInfinity : 0.0, odd);
     if (IsInf(x))
-        return Negate(y < 0.0 ? 0.0 : kInfinity, odd);
+        return Negate(negativeY ? 0.0 : kInfinity, odd);
     if (negativeX && parity == Parity::NotInteger)
         return kNaN;
-    // |log x| >= 2^-53 for x != 1, so beyond 2^64 the result is 0 or inf.
-    if (Abs(y) > 0x1p64)
-        return Negate((ax > 1.0) == (y > 0.0) ? kInfinity : 0.0, odd);
+    // |log x| >= 2^-53 for x != 1, so beyond 2^64 the result is 0 or inf;
+    // such a y is even, so (-1)^y = 1.
+    if (Abs(y) > 0x1p64) {
+        if (ax == 1.0)
+            return 1.0;
+        return Negate((ax > 1.0) != negativeY ? kInfinity : 0.0, odd);
+    }
     const DoubleDouble l = LnCore(ax);
     const DoubleDouble p = TwoProduct(y, l.hi);
     const DoubleDouble e = FastTwoSum(p.hi, p.lo + y * l.lo);
@@ -503,12 +533,12 @@ double Hypot(double x, double y)
         return kInfinity;
     if (IsNaN(a) || IsNaN(b))
         return a + b;
-    if (a < b) {
+    if (Bits(a) < Bits(b)) {  // the order of the bits is the order of the values
         const double t = a;
         a = b;
         b = t;
     }
-    if (b == 0.0)
+    if (IsZero(b))
         return a;
     const int ea = ExponentField(a), eb = ExponentField(b);
     if (ea - eb > 27)  // b/a < 2^-27: a (1 + (b/a)^2/2) rounds to a
@@ -518,9 +548,9 @@ double Hypot(double x, double y)
         a *= 0x1p-600;
         b *= 0x1p-600;
         unscale = 0x1p600;
-    } else if (eb < 1023 - 500) {
-        a *= 0x1p600;
-        b *= 0x1p600;
+    } else if (eb < 1023 - 500) {  // either may be subnormal
+        a = ScaleExactly(a, 600, 0x1p600);
+        b = ScaleExactly(b, 600, 0x1p600);
         unscale = 0x1p-600;
     }
     const DoubleDouble aa = TwoProduct(a, a), bb = TwoProduct(b, b);
@@ -549,7 +579,7 @@ double Atan2(double y, double x)
     const double ax = Abs(x), ay = Abs(y);
     double angle;
     if (Bits(ax) - 1 < kExponentMask - 1 && Bits(ay) - 1 < kExponentMask - 1) {  // both finite, not 0
-        const bool steep = ay > ax;
+        const bool steep = Bits(ay) > Bits(ax);  // AtanRatio needs num <= den in every mode
         const DoubleDouble a = steep ? AtanRatio(ax, ay) : AtanRatio(ay, ax);
         if (!steep && !negativeX) {
             angle = a.hi + a.lo;
@@ -561,9 +591,9 @@ double Atan2(double y, double x)
         }
     } else if (IsNaN(x) || IsNaN(y)) {
         return x + y;
-    } else if (ay == 0.0) {
+    } else if (IsZero(ay)) {
         angle = negativeX ? kPi.hi : 0.0;
-    } else if (ax == 0.0) {
+    } else if (IsZero(ax)) {
         angle = kHalfPi.hi;
     } else if (IsInf(ay)) {
         angle = IsInf(ax) ? (negativeX ? kThreeQuarterPi.hi : kQuarterPi.hi) : kHalfPi.hi;

@@ -5,6 +5,8 @@
 // give.
 #include "base/maths.h"
 
+#include "base/float_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -158,6 +160,15 @@ TEST(Maths, PowFollowsTheCStandardsCases)
     };
     for (const Binary& c : cases)
         EXPECT_TRUE(Same(Pow(c.a, c.b), c.want)) << "pow(" << c.a << ", " << c.b << ")";
+}
+
+TEST(Maths, MinusOneToAnyEvenPowerIsOne)
+{
+    // Every y beyond 2^53 is even.
+    for (const double y : {0x1p70, -0x1p70, 0x1p64 + 0x1p12, kMax, -kMax, 0x1p53, 4.0, -6.0})
+        EXPECT_TRUE(Same(Pow(-1.0, y), 1.0)) << "pow(-1, " << y << ")";
+    EXPECT_TRUE(Same(Pow(-1.0, 0x1p53 + 1.0 + 2.0), 1.0));
+    EXPECT_TRUE(Same(Pow(-1.0, 0x1p52 + 1.0), -1.0));
 }
 
 TEST(Maths, HypotSpecialValuesWithoutOverflowOrUnderflow)
@@ -331,6 +342,140 @@ TEST(Maths, TheSameBitsOnEveryBuild)
     char text[32];
     std::snprintf(text, sizeof text, "0x%016" PRIx64, h);
     EXPECT_EQ(h, 0x6a1ea39f7252f075ull) << text;
+}
+
+// Modes a host may leave on when it calls us.
+struct HostMode {
+    const char* name;
+    uint32_t mxcsr;
+};
+constexpr HostMode kHostModes[] = {
+    {"denormals-are-zero", kDefaultMxcsr | kMxcsrDenormalsAreZero},
+    {"flush-to-zero", kDefaultMxcsr | kMxcsrFlushToZero},
+    {"denormals-are-zero and flush-to-zero", kDefaultMxcsr | kMxcsrDenormalsAreZero | kMxcsrFlushToZero},
+    {"round down", kDefaultMxcsr | kMxcsrRoundDown},
+    {"round up", kDefaultMxcsr | kMxcsrRoundUp},
+    {"round toward zero", kDefaultMxcsr | kMxcsrRoundTowardZero},
+    {"both flags, toward zero", kDefaultMxcsr | kMxcsrDenormalsAreZero | kMxcsrFlushToZero | kMxcsrRoundTowardZero},
+};
+
+struct Function {
+    const char* name;
+    double (*f)(double, double);
+};
+const Function kFunctions[] = {
+    {"Sin", [](double x, double) { return Sin(x); }},
+    {"Cos", [](double x, double) { return Cos(x); }},
+    {"SinCos", [](double x, double) {
+         double s, c;
+         SinCos(x, s, c);
+         return s - c;
+     }},
+    {"Atan2", [](double y, double x) { return Atan2(y, x); }},
+    {"Exp", [](double x, double) { return Exp(x); }},
+    {"Ln", [](double x, double) { return Ln(x); }},
+    {"Pow", [](double x, double y) { return Pow(x, y); }},
+    {"Hypot", [](double x, double y) { return Hypot(x, y); }},
+};
+
+// Arguments for every function: each pair of special, subnormal and
+// boundary values, any bits at all, subnormals of every size, and the
+// sweeps' families, which reach every table path.
+std::vector<std::pair<double, double>> ModeArguments()
+{
+    std::vector<double> special = {0.0, kTrue, 0x1p-1073, 0x1p-1030, 0x0.fffffffffffffp-1022, 0x1p-1022, 1e-300,
+                                   0x1p-60, 0x1p-27, 0.0625, 0.5, 1.0 - 0x1p-53, 1.0, 1.0 + 0x1p-52, 2.0,
+                                   kQuarterPi, kHalfPi, kPi, 1e6, 0x1p20, 1e22, 0x1p64, 0x1p70, 709.7, 710.0,
+                                   745.1, 746.0, 1e300, kMax, kInf, kNaN};
+    const size_t n = special.size();
+    for (size_t i = 0; i < n; ++i)
+        special.push_back(-special[i]);
+    std::vector<std::pair<double, double>> out;
+    for (double a : special)
+        for (double b : special)
+            out.push_back({a, b});
+    Stream s{0xf10a7};
+    for (int k = 0; k < 20'000; ++k) {
+        out.push_back({s.Any(), s.Any()});
+        const auto subnormal = [&] {
+            const uint64_t bits = s.Next();
+            const int shift = int(s.Next() % 52);
+            return std::bit_cast<double>((bits & 0x8000000000000000ull) | ((bits & 0x000fffffffffffffull) >> shift));
+        };
+        out.push_back({subnormal(), subnormal()});
+        out.push_back({subnormal(), s.Any()});
+    }
+    for (const Sweep& sweep : Sweeps()) {
+        Stream t{0x5eed5u + uint64_t(sweep.name[0])};
+        for (int k = 0; k < 5'000; ++k)
+            out.push_back(sweep.argument(t, k));
+    }
+    return out;
+}
+
+// Under each mode a host may leave on, every function takes any bits without
+// a crash, a read outside its tables (the sanitizer build watches both) or an
+// endless loop, and gives NaN only where the default mode does. The values
+// may differ there; inside the guard they are the default's, bit for bit.
+TEST(Maths, AnyModeNoCrashAndTheGuardGivesTheDefaultsBits)
+{
+    const std::vector<std::pair<double, double>> args = ModeArguments();
+    const FloatMode callers = ReadFloatMode();
+    for (const Function& fn : kFunctions) {
+        std::vector<double> want(args.size());
+        for (size_t i = 0; i < args.size(); ++i)
+            want[i] = fn.f(args[i].first, args[i].second);
+        for (const HostMode& mode : kHostModes) {
+            std::vector<double> bare(args.size()), guarded(args.size());
+            WriteFloatMode({mode.mxcsr, callers.x87});
+            for (size_t i = 0; i < args.size(); ++i)
+                bare[i] = fn.f(args[i].first, args[i].second);
+            for (size_t i = 0; i < args.size(); ++i) {
+                const DefaultFloatMode guard;
+                guarded[i] = fn.f(args[i].first, args[i].second);
+            }
+            const FloatMode after = ReadFloatMode();
+            WriteFloatMode(callers);
+            EXPECT_EQ(after.mxcsr & kMxcsrControlBits, mode.mxcsr & kMxcsrControlBits) << mode.name;
+            int nanDiffers = 0, bitsDiffer = 0;
+            size_t first = 0;
+            for (size_t i = 0; i < args.size(); ++i) {
+                if (std::isnan(bare[i]) != std::isnan(want[i]) && nanDiffers++ == 0)
+                    first = i;
+                bitsDiffer += !Same(guarded[i], want[i]);
+            }
+            EXPECT_EQ(nanDiffers, 0) << fn.name << " under " << mode.name << ", first at " << args[first].first
+                                     << ", " << args[first].second;
+            EXPECT_EQ(bitsDiffer, 0) << fn.name << " guarded under " << mode.name;
+        }
+    }
+}
+
+// A subnormal argument is read by its bits, not by arithmetic that
+// denormals-are-zero would make zero: these take the default mode's path and
+// give its bits in that mode too (Atan2 had made a table index of NaN, Ln
+// had answered -746.5 for 2^-1030).
+TEST(Maths, SubnormalArgumentsUnderDenormalsAreZero)
+{
+    const Binary cases[] = {
+        {0x1p-1074, 0x1p-1073, Atan2(0x1p-1074, 0x1p-1073)},
+        {-3 * kTrue, 0x1p-1040, Atan2(-3 * kTrue, 0x1p-1040)},
+        {0x1p-1030, 0.0, Ln(0x1p-1030)},
+        {3 * kTrue, 4 * kTrue, Hypot(3 * kTrue, 4 * kTrue)},
+        {kTrue, 0.5, Pow(kTrue, 0.5)},
+    };
+    const FloatMode callers = ReadFloatMode();
+    double got[std::size(cases)];
+    WriteFloatMode({kDefaultMxcsr | kMxcsrDenormalsAreZero, callers.x87});
+    got[0] = Atan2(cases[0].a, cases[0].b);
+    got[1] = Atan2(cases[1].a, cases[1].b);
+    got[2] = Ln(cases[2].a);
+    got[3] = Hypot(cases[3].a, cases[3].b);
+    got[4] = Pow(cases[4].a, cases[4].b);
+    WriteFloatMode(callers);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(Same(got[i], cases[i].want)) << i;
+    EXPECT_LT(std::fabs(cases[2].want + 1030 * 0x1.62e42fefa39efp-1), 1e-12);
 }
 
 } // namespace
