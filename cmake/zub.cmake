@@ -65,6 +65,9 @@ function(zub_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock zub_warnings)
+  if(ZUB_SANITIZE MATCHES "address")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/testing/asan_options.cpp)
+  endif()
   # GoogleTest's headers are most of a native test file's compile time: the
   # first test program precompiles them and the others reuse its header. (The
   # cross compiler, given them precompiled, warns about the standard string

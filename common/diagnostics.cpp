@@ -2,6 +2,8 @@
 
 #include "common/log.h"
 
+#include "base/float_mode.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -101,6 +103,7 @@ long __stdcall CrashHandler(struct _EXCEPTION_POINTERS* info) noexcept
     const uint32_t count = record.NumberParameters < 2 ? record.NumberParameters : 2;
     for (uint32_t i = 0; i < count; ++i)
         params[i] = static_cast<uint64_t>(record.ExceptionInformation[i]);
+    const DefaultFloatMode mode;  // from here on it is ours to report
     char line[200];
     if (!CrashLine(record.ExceptionCode, reinterpret_cast<uint64_t>(record.ExceptionAddress), params,
                    record.NumberParameters, g_moduleBase.load(), g_moduleEnd.load(), CurrentCommand(), line,

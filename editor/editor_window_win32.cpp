@@ -16,6 +16,8 @@
 #include "editor/editor_window.h"
 #include "editor/window_policy.h"
 
+#include "base/float_mode.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -509,6 +511,8 @@ LRESULT HandleMessage(EditorWindow& w, HWND hwnd, UINT message, WPARAM wParam, L
 
 LRESULT CALLBACK RigEditorWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The system may call it from any message loop on the thread, the host's too.
+    const DefaultFloatMode mode;
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         auto* w = static_cast<EditorWindow*>(create->lpCreateParams);

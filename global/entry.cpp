@@ -6,6 +6,8 @@
 #include "global/plugin_info.h"
 #include "global/render.h"
 
+#include "base/float_mode.h"
+
 #include "common/log.h"
 #include "common/suites.h"
 
@@ -120,6 +122,7 @@ extern "C" {
 PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inCallback, const SPBasicSuite*,
                                 const A_char*, const A_char*)
 {
+    const zub::DefaultFloatMode mode;
     if (!inCallback)
         return PF_Err_INVALID_PARAMETER;
     return inCallback(inPtr, zub::kGlobalEffectDisplayName, zub::kGlobalEffectMatchName, zub::kCategory,
@@ -130,6 +133,7 @@ PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inCallb
 PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                   PF_LayerDef* output, void* extra)
 {
+    const zub::DefaultFloatMode mode;  // whatever mode the host calls in
     return zub::DispatchGlobalCommand(zub::GlobalCommands(), cmd, in_data, out_data, params, output, extra);
 }
 

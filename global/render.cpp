@@ -1,5 +1,7 @@
 #include "global/render.h"
 
+#include "base/float_mode.h"
+
 #include "common/row_copy.h"
 
 #include <memory>
@@ -15,7 +17,11 @@ IRect RectOf(const PF_Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 }  // namespace
 
-void GlobalPreRenderData::Delete(void* record) { delete static_cast<GlobalPreRenderData*>(record); }
+void GlobalPreRenderData::Delete(void* record)
+{
+    const DefaultFloatMode mode;  // the host calls it when it likes
+    delete static_cast<GlobalPreRenderData*>(record);
+}
 
 PF_Err GlobalSmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra)
 {

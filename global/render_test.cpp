@@ -11,6 +11,7 @@ static_assert(sizeof(GlobalPreRenderData) == sizeof(testing::GlobalRects), "eigh
 
 TEST(GlobalRender, PreRender) { testing::ExpectGlobalPreRender(&EffectMain); }
 TEST(GlobalRender, PassThrough) { testing::ExpectGlobalPassThrough(&EffectMain); }
+TEST(GlobalRender, EveryFloatingPointModeTheHostCallsIn) { testing::ExpectGlobalCommandsInEveryCallMode(&EffectMain); }
 
 TEST(GlobalRender, DeleteTakesNull) { GlobalPreRenderData::Delete(nullptr); }
 

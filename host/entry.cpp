@@ -9,6 +9,8 @@
 #include "host/process_state.h"
 #include "host/render.h"
 
+#include "base/float_mode.h"
+
 #include "common/diagnostics.h"
 #include "common/log.h"
 #include "common/suites.h"
@@ -198,6 +200,7 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data)
 
 void OnModuleLoad() noexcept
 {
+    const DefaultFloatMode mode;
     InstallCrashHandler();
     Log("Corvintallish %s loaded", kVersionText);
     std::atexit(&OnModuleUnload);
@@ -205,6 +208,7 @@ void OnModuleLoad() noexcept
 
 void OnModuleUnload() noexcept
 {
+    const DefaultFloatMode mode;
     Log("Corvintallish unloaded");
     RemoveCrashHandler();
 }
@@ -216,6 +220,7 @@ extern "C" {
 PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inCallback, const SPBasicSuite*,
                                 const A_char* inHostName, const A_char* inHostVersion)
 {
+    const zub::DefaultFloatMode mode;
     zub::Log("registration for %s %s", inHostName ? inHostName : "?", inHostVersion ? inHostVersion : "?");
     if (!inCallback)
         return PF_Err_INVALID_PARAMETER;
@@ -232,6 +237,7 @@ PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inCallb
 PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                   PF_LayerDef* output, void* extra)
 {
+    const zub::DefaultFloatMode mode;  // whatever mode the host calls in
     return zub::DispatchCommand(zub::MainCommandTable(), cmd, in_data, out_data, params, output, extra);
 }
 

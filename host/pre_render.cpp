@@ -5,6 +5,7 @@
 #include "host/motion_sampling.h"
 #include "host/process_state.h"
 
+#include "base/float_mode.h"
 #include "deform/rig_runtime.h"
 #include "deform/rig_runtime_cache.h"
 #include "render/geometry.h"
@@ -262,7 +263,11 @@ void MixRect(uint64_t& key, const IRect& r)
 
 }  // namespace
 
-void PreRenderData::Delete(void* record) { delete static_cast<PreRenderData*>(record); }
+void PreRenderData::Delete(void* record)
+{
+    const DefaultFloatMode mode;  // the host calls it when it likes
+    delete static_cast<PreRenderData*>(record);
+}
 
 void CheckinParams(const PF_InData* in_data, CheckedOutParams& checkedOut)
 {

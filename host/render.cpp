@@ -1,5 +1,6 @@
 #include "host/render.h"
 
+#include "base/float_mode.h"
 #include "deform/rig_runtime.h"
 #include "render/raster_setup.h"
 #include "render/render_cpu.h"
@@ -30,6 +31,8 @@ InputCheckin::~InputCheckin()
 
 PF_Err IterateCallback(void* refcon, A_long, A_long i, A_long) noexcept
 {
+    // On the host's threads, in whatever mode the host keeps there.
+    const DefaultFloatMode mode;
     try {
         (*static_cast<const std::function<void(int32_t)>*>(refcon))(i);
         return PF_Err_NONE;

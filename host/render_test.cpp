@@ -1,9 +1,11 @@
 #include "host/render.h"
+#include "testing/host/float_mode_test_util.h"
 #include "testing/host/render_test_util.h"
 
 #include "host/entry.h"
 
 #include "render/rig_overlay.h"
+#include "sim/sim_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,17 @@ using testhost::TestWorld;
 using testing::PreRenderEffect;
 
 TEST(SmartRender, Frames) { testing::ExpectRenderFrames(&EffectMain); }
+
+TEST(SmartRender, TheSameFramesWhateverFloatingPointModeTheHostCallsIn)
+{
+    // Every frame simulated from the start, so that each mode runs the
+    // whole simulation and the default mode's frames are made afresh.
+    SimCache& cache = SimCache::Instance();
+    const uint64_t budget = cache.Budget();
+    cache.SetBudget(0);
+    testing::ExpectTheDefaultModesFramesInEveryCallMode(&EffectMain, true);
+    cache.SetBudget(budget);
+}
 
 // A frame rendered from a record of the test's own.
 struct RecordEffect : PreRenderEffect {

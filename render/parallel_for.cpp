@@ -1,5 +1,7 @@
 #include "render/parallel_for.h"
 
+#include "base/float_mode.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -58,7 +60,10 @@ void RunOnThreads(int32_t cap, int32_t n, const std::function<void(int32_t)>& bo
     try {
         workers.reserve(size_t(width - 1));
         for (int32_t k = 1; k < width; ++k)
-            workers.emplace_back([&work] { work.Run(); });
+            workers.emplace_back([&work] {
+                const DefaultFloatMode mode;  // a new thread's mode is the platform's to choose
+                work.Run();
+            });
     } catch (const std::system_error&) {
         // Fewer threads: those running and the caller finish the work.
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,11 @@
 #include "render/parallel_for.h"
 
+#include "base/float_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -25,6 +28,37 @@ TEST(ThreadParallelFor, RunsEveryIndexOnce)
         }
         pf(-5, [](int32_t) { FAIL() << "no body for a negative count"; });
     }
+}
+
+TEST(ThreadParallelFor, WorkersRunInTheDefaultFloatingPointMode)
+{
+    // A thread may start in its creator's mode (Linux copies it): the
+    // workers set the default whatever mode the caller's thread is in.
+    const FloatMode own = ReadFloatMode();
+    const FloatMode odd{kDefaultMxcsr | kMxcsrDenormalsAreZero | kMxcsrFlushToZero | kMxcsrRoundTowardZero, own.x87};
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex m;
+    std::vector<FloatMode> workers;
+    std::atomic<int> seen{0};
+    WriteFloatMode(odd);
+    ThreadParallelFor(4)(64, [&](int32_t) {
+        if (std::this_thread::get_id() == caller) {
+            // Leave the indices to the workers until one has run.
+            for (int wait = 0; wait < 5000 && seen.load() == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
+        const FloatMode mode = ReadFloatMode();
+        std::lock_guard lock(m);
+        workers.push_back(mode);
+        seen.fetch_add(1);
+    });
+    const FloatMode after = ReadFloatMode();
+    WriteFloatMode(own);
+    EXPECT_EQ(after, odd);
+    ASSERT_FALSE(workers.empty());
+    for (const FloatMode& mode : workers)
+        EXPECT_EQ(mode.mxcsr & kMxcsrControlBits, kDefaultMxcsr);
 }
 
 TEST(ThreadParallelFor, Width)

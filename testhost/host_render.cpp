@@ -288,13 +288,19 @@ PF_Err Host::IterateGenericCallback(A_long iterations, void* refcon, PF_IterateG
     std::atomic<PF_Err> first{PF_Err_NONE};
     std::mutex seenMutex;
     std::set<std::thread::id> seen;
+    const std::optional<FloatMode> callMode = host->callMode;
     auto work = [&](A_long threadIndex) {
         for (A_long i = next++; i < iterations; i = next++) {
             {
                 std::lock_guard lock(seenMutex);
                 seen.insert(std::this_thread::get_id());
             }
+            const FloatMode own = ReadFloatMode();
+            const FloatMode given = callMode.value_or(own);
+            WriteFloatMode(given);
             const PF_Err err = fn(refcon, threadIndex, i, iterations);
+            host->NoteFloatMode(given, ReadFloatMode());
+            WriteFloatMode(own);
             PF_Err none = PF_Err_NONE;
             if (err != PF_Err_NONE)
                 first.compare_exchange_strong(none, err);

@@ -122,7 +122,40 @@ PF_Err Host::Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra, PF_ParamD
     for (PF_ParamDef* p : paramPointers_)
         p->uu.change_flags = PF_ChangeFlag_NONE;
     in_data.num_params = ParamCount();
-    return effectMain(cmd, &in_data, &out_data, params ? params : Params(), output, extra);
+    const FloatMode own = ReadFloatMode();
+    const FloatMode given = callMode.value_or(own);
+    WriteFloatMode(given);
+    const PF_Err err = effectMain(cmd, &in_data, &out_data, params ? params : Params(), output, extra);
+    NoteFloatMode(given, ReadFloatMode());
+    WriteFloatMode(own);
+    return err;
+}
+
+std::vector<CallMode> CallModes()
+{
+    const FloatMode d = DefaultFloatModeValue();
+    const uint32_t unmasked = d.mxcsr & ~uint32_t(0x0280);
+    return {
+        {"default", d},
+        {"denormals-are-zero, flush-to-zero, toward zero",
+         {d.mxcsr | kMxcsrDenormalsAreZero | kMxcsrFlushToZero | kMxcsrRoundTowardZero, d.x87}},
+        {"round up, exceptions unmasked", {unmasked | kMxcsrRoundUp, d.x87}},
+        {"round down, exceptions unmasked", {unmasked | kMxcsrRoundDown, uint16_t(d.x87 | 0x0400)}},
+    };
+}
+
+void Host::NoteFloatMode(const FloatMode& given, const FloatMode& left)
+{
+    if (((given.mxcsr ^ left.mxcsr) & kMxcsrControlBits) != 0 || given.x87 != left.x87) {
+        std::lock_guard lock(mutex_);
+        ++floatModeChanges_;
+    }
+}
+
+int Host::FloatModeChanges() const
+{
+    std::lock_guard lock(mutex_);
+    return floatModeChanges_;
 }
 
 PF_Err Host::ChangeParam(PF_EffectMainPtr effectMain, int index)
@@ -206,6 +239,8 @@ std::string Host::Unreleased() const
         out << "GPU data not set down; ";
     if (damagedWorlds_ != 0)
         out << "worlds: guard bytes overwritten " << damagedWorlds_ << " times; ";
+    if (floatModeChanges_ != 0)
+        out << "floating-point mode: " << floatModeChanges_ << " calls left another mode behind; ";
     return out.str();
 }
 

@@ -24,6 +24,8 @@
 // plug-ins ask of a host.
 #pragma once
 
+#include "base/float_mode.h"
+
 #include "hostapi/aegp_suites.h"
 #include "hostapi/drawbot_suites.h"
 #include "hostapi/effect.h"
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,18 @@ struct ParamUiUpdate {
     PF_ParamIndex index;
     PF_ParamDef def;
 };
+
+// A floating-point mode a host may call in, named.
+struct CallMode {
+    const char* name;
+    FloatMode mode;
+};
+
+// The default, the speed flags (flush-to-zero, denormals-are-zero) with
+// rounding toward zero, and the directed roundings with divide-by-zero and
+// invalid unmasked (a trap, were they to reach a plug-in's arithmetic) and
+// the x87 unit rounding down.
+std::vector<CallMode> CallModes();
 
 // The registration callback's record; pass its address as inPtr.
 struct Registration {
@@ -448,6 +463,18 @@ public:
     // The distinct threads the last iterate_generic call ran on.
     int IterateThreadsUsed() const;
 
+    // ---- floating-point mode ----
+    // The mode the host calls in, as a host that keeps flush-to-zero or
+    // another rounding on for its own work would: set on the calling thread
+    // for each EffectMain call (Run and everything built on it), and on the
+    // host's worker for each iteration of iterate_generic. Empty: the
+    // thread's mode as it is. Either way the host reads the mode back after
+    // each call and counts a call that left another one behind (MXCSR's
+    // control bits or the x87 control word); Unreleased reports them. The
+    // calling thread gets its own mode back after each call.
+    std::optional<FloatMode> callMode;
+    int FloatModeChanges() const;
+
     // ---- GPU ("PF GPU Device Suite" 1) ----
     // Device 0 of the suite: an OpenCL device with a context and command
     // queue the host makes itself on the system's runtime (PoCL here; under
@@ -642,6 +669,9 @@ private:
     int badPixelCheckins_ = 0;
     int damagedWorlds_ = 0;
     int iterateThreadsUsed_ = 0;
+    int floatModeChanges_ = 0;
+    // Counts a call that was made in `given` and left `left` behind.
+    void NoteFloatMode(const FloatMode& given, const FloatMode& left);
     friend struct GpuAccess;
     struct GpuWorld {
         PF_EffectWorld world{};

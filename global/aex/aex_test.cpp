@@ -110,6 +110,7 @@ TEST_F(GlobalAex, UpdateParamsUi) { testing::ExpectGlobalUpdateParamsUi(effectMa
 TEST_F(GlobalAex, HeaderEvent) { testing::ExpectGlobalHeaderEvent(effectMain_); }
 TEST_F(GlobalAex, PreRender) { testing::ExpectGlobalPreRender(effectMain_); }
 TEST_F(GlobalAex, PassThrough) { testing::ExpectGlobalPassThrough(effectMain_); }
+TEST_F(GlobalAex, EveryFloatingPointModeTheHostCallsIn) { testing::ExpectGlobalCommandsInEveryCallMode(effectMain_); }
 TEST_F(GlobalAex, Presets) { testing::ExpectGlobalPresets(effectMain_); }
 TEST_F(GlobalAex, ModeAdjust) { testing::ExpectGlobalModeAdjust(effectMain_); }
 TEST_F(GlobalAex, Loop) { testing::ExpectGlobalLoop(effectMain_); }

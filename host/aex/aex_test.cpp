@@ -5,6 +5,7 @@
 #include "host/edit_rig.h"
 #include "testing/host/arbitrary_data_test_util.h"
 #include "testing/host/button_test_util.h"
+#include "testing/host/float_mode_test_util.h"
 #include "testing/host/gpu_test_util.h"
 #include "testing/host/header_event_test_util.h"
 #include "testing/host/params_test_util.h"
@@ -219,6 +220,10 @@ TEST_F(Aex, CreateGlobalControlsClick) { testing::ExpectGlobalControlsClick(effe
 TEST_F(Aex, PreRenderRoads) { testing::ExpectPreRenderRoads(effectMain_); }
 TEST_F(Aex, RenderFrames) { testing::ExpectRenderFrames(effectMain_); }
 TEST_F(Aex, OpenCLFramesMatchTheCpu) { testing::ExpectOpenCLFrameMatchesCpu(effectMain_, testing::SquareRig()); }
+TEST_F(Aex, TheSameFramesWhateverFloatingPointModeTheHostCallsIn)
+{
+    testing::ExpectTheDefaultModesFramesInEveryCallMode(effectMain_, false);
+}
 
 // ---- the crash logger ----
 

@@ -103,6 +103,27 @@ inline void ExpectGlobalPreRender(PF_EffectMainPtr effectMain)
     }
 }
 
+// In every mode the host may call in, set-up, pre-render and render give
+// the exact copy and hand the host's mode back.
+inline void ExpectGlobalCommandsInEveryCallMode(PF_EffectMainPtr effectMain)
+{
+    for (const testhost::CallMode& m : testhost::CallModes()) {
+        SCOPED_TRACE(m.name);
+        SetUpEffect e(effectMain);
+        e.host.callMode = m.mode;
+        EXPECT_EQ(e.host.Run(e.main, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        EXPECT_EQ(e.Setup(), PF_Err_NONE);
+        e.host.input.bounds = {0, 0, 37, 23};
+        e.host.layerPixels = PatternWorld(37, 23, 32);
+        ASSERT_EQ(e.host.PreRender(e.main, {-5, 3, 30, 40}), PF_Err_NONE);
+        ASSERT_EQ(e.host.RenderFrame(e.main, 32), PF_Err_NONE);
+        ASSERT_TRUE(e.host.inputWorld && e.host.outputWorld);
+        EXPECT_EQ(e.host.outputWorld->Pixels(), e.host.inputWorld->Pixels());
+        e.host.DeletePreRenderData();
+        EXPECT_EQ(e.host.Unreleased(), "");
+    }
+}
+
 inline void ExpectGlobalPassThrough(PF_EffectMainPtr effectMain)
 {
     // Through the pre-render, at every depth: an exact copy.
