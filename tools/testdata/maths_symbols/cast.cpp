@@ -1,0 +1,3 @@
+// A call right after a C-style cast.
+#include <math.h>
+float PlantedCast(double x) { return (float)atan(x); }

@@ -1,0 +1,3 @@
+// A parenthesised name.
+#include <cmath>
+double PlantedParenthesised(double x) { return (std::cosh)(x); }
