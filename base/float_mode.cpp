@@ -43,7 +43,7 @@ DefaultFloatMode::DefaultFloatMode() noexcept : caller_(ReadFloatMode())
     const FloatMode want = DefaultFloatModeValue();
     // The sticky exception flags are the caller's to keep; ours go when the
     // caller's register comes back.
-    if (caller_.mxcsr != want.mxcsr || caller_.x87 != want.x87)
+    if (caller_ != want)
         WriteFloatMode(want);
 }
 

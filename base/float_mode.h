@@ -42,7 +42,9 @@ inline constexpr uint32_t kDefaultMxcsr = 0x1F80;
 inline constexpr uint32_t kMxcsrControlBits = 0xFFC0;
 inline constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
 inline constexpr uint32_t kMxcsrFlushToZero = 0x8000;
-inline constexpr uint32_t kMxcsrExceptionMasks = 0x1F80;
+// Masks of two exceptions a host may unmask: invalid and divide by zero.
+inline constexpr uint32_t kMxcsrInvalidMask = 0x0080;
+inline constexpr uint32_t kMxcsrDivideByZeroMask = 0x0200;
 // Rounding: to nearest, down, up, toward zero.
 inline constexpr uint32_t kMxcsrRoundDown = 0x2000;
 inline constexpr uint32_t kMxcsrRoundUp = 0x4000;

@@ -38,7 +38,7 @@ std::vector<CallerMode> CallerModes()
         {"round down", {d.mxcsr | kMxcsrRoundDown, d.x87}},
         {"round up", {d.mxcsr | kMxcsrRoundUp, d.x87}},
         {"toward zero", {d.mxcsr | kMxcsrRoundTowardZero, d.x87}},
-        {"divide by zero and invalid unmasked", {d.mxcsr & ~uint32_t(0x0280), d.x87}},
+        {"divide by zero and invalid unmasked", {d.mxcsr & ~(kMxcsrInvalidMask | kMxcsrDivideByZeroMask), d.x87}},
         {"sticky flags raised", {d.mxcsr | 0x003F, d.x87}},
         {"x87 single precision toward zero", {d.mxcsr, uint16_t((d.x87 & ~0x0300) | 0x0C00)}},
     };

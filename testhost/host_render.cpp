@@ -295,12 +295,7 @@ PF_Err Host::IterateGenericCallback(A_long iterations, void* refcon, PF_IterateG
                 std::lock_guard lock(seenMutex);
                 seen.insert(std::this_thread::get_id());
             }
-            const FloatMode own = ReadFloatMode();
-            const FloatMode given = callMode.value_or(own);
-            WriteFloatMode(given);
-            const PF_Err err = fn(refcon, threadIndex, i, iterations);
-            host->NoteFloatMode(given, ReadFloatMode());
-            WriteFloatMode(own);
+            const PF_Err err = host->CallInMode(callMode, [&] { return fn(refcon, threadIndex, i, iterations); });
             PF_Err none = PF_Err_NONE;
             if (err != PF_Err_NONE)
                 first.compare_exchange_strong(none, err);

@@ -122,19 +122,14 @@ PF_Err Host::Run(PF_EffectMainPtr effectMain, PF_Cmd cmd, void* extra, PF_ParamD
     for (PF_ParamDef* p : paramPointers_)
         p->uu.change_flags = PF_ChangeFlag_NONE;
     in_data.num_params = ParamCount();
-    const FloatMode own = ReadFloatMode();
-    const FloatMode given = callMode.value_or(own);
-    WriteFloatMode(given);
-    const PF_Err err = effectMain(cmd, &in_data, &out_data, params ? params : Params(), output, extra);
-    NoteFloatMode(given, ReadFloatMode());
-    WriteFloatMode(own);
-    return err;
+    PF_ParamDef** array = params ? params : Params();
+    return CallInMode(callMode, [&] { return effectMain(cmd, &in_data, &out_data, array, output, extra); });
 }
 
 std::vector<CallMode> CallModes()
 {
     const FloatMode d = DefaultFloatModeValue();
-    const uint32_t unmasked = d.mxcsr & ~uint32_t(0x0280);
+    const uint32_t unmasked = d.mxcsr & ~(kMxcsrInvalidMask | kMxcsrDivideByZeroMask);
     return {
         {"default", d},
         {"denormals-are-zero, flush-to-zero, toward zero",
@@ -150,12 +145,6 @@ void Host::NoteFloatMode(const FloatMode& given, const FloatMode& left)
         std::lock_guard lock(mutex_);
         ++floatModeChanges_;
     }
-}
-
-int Host::FloatModeChanges() const
-{
-    std::lock_guard lock(mutex_);
-    return floatModeChanges_;
 }
 
 PF_Err Host::ChangeParam(PF_EffectMainPtr effectMain, int index)

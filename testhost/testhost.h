@@ -473,7 +473,6 @@ public:
     // control bits or the x87 control word); Unreleased reports them. The
     // calling thread gets its own mode back after each call.
     std::optional<FloatMode> callMode;
-    int FloatModeChanges() const;
 
     // ---- GPU ("PF GPU Device Suite" 1) ----
     // Device 0 of the suite: an OpenCL device with a context and command
@@ -672,6 +671,19 @@ private:
     int floatModeChanges_ = 0;
     // Counts a call that was made in `given` and left `left` behind.
     void NoteFloatMode(const FloatMode& given, const FloatMode& left);
+    // call() on this thread in `mode` (none: the thread's own), noted, and
+    // the thread's own mode back afterwards.
+    template <class Call>
+    auto CallInMode(const std::optional<FloatMode>& mode, Call call)
+    {
+        const FloatMode own = ReadFloatMode();
+        const FloatMode given = mode.value_or(own);
+        WriteFloatMode(given);
+        const auto result = call();
+        NoteFloatMode(given, ReadFloatMode());
+        WriteFloatMode(own);
+        return result;
+    }
     friend struct GpuAccess;
     struct GpuWorld {
         PF_EffectWorld world{};

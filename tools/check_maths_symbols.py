@@ -10,7 +10,7 @@ base/maths.h instead. tools/check_maths_calls.py reads the source; this check
 reads what the compiler made of it, so no spelling escapes: a builtin, a
 function taken by address, a call split over lines, a standard function that
 uses the platform's functions inside (std::polar, std::arg, the abs of a
-complex, the random distributions, the special functions) all leave a
+complex, the random distributions, Bessel, zeta and their kin) all leave a
 reference to the maths library's own symbol in the object.
 
 Each FILE is a static library (its undefined symbols, read with NM) or, with
